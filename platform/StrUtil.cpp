@@ -1,0 +1,166 @@
+#include "platform/StrUtil.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace tabuvert {
+
+static inline char lowerc(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+static inline char upperc(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+static inline bool isblank_(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string LowerCase(std::string_view s) {
+  std::string r(s);
+  for (auto &c : r) c = lowerc(c);
+  return r;
+}
+
+std::string UpperCase(std::string_view s) {
+  std::string r(s);
+  for (auto &c : r) c = upperc(c);
+  return r;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lowerc(a[i]) != lowerc(b[i])) return false;
+  return true;
+}
+
+int CompareText(std::string_view a, std::string_view b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = (unsigned char)lowerc(a[i]), y = (unsigned char)lowerc(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool StartsText(std::string_view prefix, std::string_view s) {
+  return s.size() >= prefix.size() && SameText(s.substr(0, prefix.size()), prefix);
+}
+
+bool EndsText(std::string_view suffix, std::string_view s) {
+  return s.size() >= suffix.size() && SameText(s.substr(s.size() - suffix.size()), suffix);
+}
+
+bool ContainsText(std::string_view s, std::string_view part) {
+  return LowerCase(s).find(LowerCase(part)) != std::string::npos;
+}
+
+std::string TrimLeft(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && isblank_(s[i])) ++i;
+  return std::string(s.substr(i));
+}
+
+std::string TrimRight(std::string_view s) {
+  size_t n = s.size();
+  while (n > 0 && isblank_(s[n - 1])) --n;
+  return std::string(s.substr(0, n));
+}
+
+std::string Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
+
+std::vector<std::string> Split(std::string_view s, char sep) {
+  std::vector<std::string> r;
+  size_t start = 0;
+  for (;;) {
+    size_t p = s.find(sep, start);
+    if (p == std::string_view::npos) {
+      r.emplace_back(s.substr(start));
+      break;
+    }
+    r.emplace_back(s.substr(start, p - start));
+    start = p + 1;
+  }
+  return r;
+}
+
+std::string Join(const std::vector<std::string> &parts, std::string_view sep) {
+  std::string r;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) r += sep;
+    r += parts[i];
+  }
+  return r;
+}
+
+std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
+  if (from.empty()) return s;
+  size_t p = 0;
+  while ((p = s.find(from, p)) != std::string::npos) {
+    s.replace(p, from.size(), to);
+    p += to.size();
+  }
+  return s;
+}
+
+std::string ReplaceAllText(std::string_view s, std::string_view from, std::string_view to) {
+  if (from.empty()) return std::string(s);
+  std::string low = LowerCase(s), lfrom = LowerCase(from), r;
+  size_t p = 0;
+  for (;;) {
+    size_t q = low.find(lfrom, p);
+    if (q == std::string::npos) break;
+    r.append(s.substr(p, q - p));
+    r.append(to);
+    p = q + from.size();
+  }
+  r.append(s.substr(p));
+  return r;
+}
+
+std::optional<int64_t> TryStrToInt64(std::string_view s) {
+  std::string t = Trim(s);
+  if (t.empty()) return std::nullopt;
+  const char *b = t.data(), *e = t.data() + t.size();
+  if (*b == '+') ++b;
+  int64_t v = 0;
+  auto res = std::from_chars(b, e, v);
+  if (res.ec != std::errc() || res.ptr != e) return std::nullopt;
+  return v;
+}
+
+bool StrToBoolDef(std::string_view s, bool def) {
+  std::string t = Trim(s);
+  if (SameText(t, "true")) return true;
+  if (SameText(t, "false")) return false;
+  if (auto v = TryStrToInt64(t)) return *v != 0;
+  return def;
+}
+
+std::string BoolToListStr(bool b) { return b ? "-1" : "0"; }
+std::string BoolToIniStr(bool b) { return b ? "1" : "0"; }
+
+int StrToIntDef(std::string_view s, int def) {
+  auto v = TryStrToInt64(s);
+  if (!v || *v < INT32_MIN || *v > INT32_MAX) return def;
+  return int(*v);
+}
+
+int64_t StrToInt64Def(std::string_view s, int64_t def) {
+  auto v = TryStrToInt64(s);
+  return v ? *v : def;
+}
+
+std::string IntToStr(int64_t v) { return std::to_string(v); }
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> r;
+  size_t start = 0, i = 0;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c == '\r' || c == '\n') {
+      r.emplace_back(text.substr(start, i - start));
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      start = i + 1;
+    }
+    ++i;
+  }
+  if (start < text.size()) r.emplace_back(text.substr(start));
+  return r;
+}
+
+} // namespace tabuvert
