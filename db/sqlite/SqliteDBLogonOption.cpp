@@ -1,0 +1,54 @@
+#include "db/sqlite/SqliteDBLogonOption.h"
+
+#include "platform/FileUtil.h"
+#include "platform/IniFile.h"
+#include "platform/NameValueList.h"
+#include "platform/SettingsStore.h"
+#include "platform/StrUtil.h"
+
+namespace tabuvert {
+
+bool TSqliteDBLogonOption::Validate() {
+  ErrorMessage.clear();
+  if (Database.empty())
+    ErrorMessage = "Please choose Sqlite file.";
+  else if (!FileExists(Database))
+    ErrorMessage = "File " + Database + " not exists.";
+  return ErrorMessage.empty();
+}
+
+void TSqliteDBLogonOption::LoadFromParams(const NameValueList &params) {
+  Database = ParamValue(params, "sqlite_database", "database");
+  Password = ParamValue(params, "sqlite_password", "password");
+  UseUnicode = LowerCase(ParamValue(params, "sqlite_unicode", ""));
+  if (UseUnicode.empty()) UseUnicode = "False";
+}
+
+std::string TSqliteDBLogonOption::GetBatchParams() const {
+  return BatchItem("sqlite_database", Database) + BatchItem("sqlite_password", ShownPassword(Password)) +
+         BatchItem("sqlite_unicode", UseUnicode);
+}
+
+void TSqliteDBLogonOption::ReadIni(const IniFile &ini, const std::string &section) {
+  TDBLogonOption::ReadIni(ini, section);
+  Database = ini.ReadString(section, "Database", "");
+}
+
+void TSqliteDBLogonOption::WriteIni(IniFile &ini, const std::string &section) const {
+  TDBLogonOption::WriteIni(ini, section);
+  ini.WriteString(section, "Database", Database);
+}
+
+void TSqliteDBLogonOption::ReadRegistry(const SettingsStore &store, const std::string &key) {
+  TDBLogonOption::ReadRegistry(store, key);
+  Database = store.ReadString(key, "Database");
+}
+
+void TSqliteDBLogonOption::WriteRegistry(SettingsStore &store, const std::string &key) const {
+  TDBLogonOption::WriteRegistry(store, key);
+  store.WriteString(key, "Database", Database);
+}
+
+void RegisterSqliteDBLogonOption() { TRttiUtil::RegisterClass<TSqliteDBLogonOption>(); }
+
+} // namespace tabuvert

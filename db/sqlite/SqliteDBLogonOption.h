@@ -1,0 +1,29 @@
+#pragma once
+// Logon settings of an SQLite database file.
+#include "db/LogonOption.h"
+
+namespace tabuvert {
+
+class TSqliteDBLogonOption : public TDBLogonOption {
+public:
+  std::string Database; // full path of the database file
+
+  std::string GetDBType() const override { return "Sqlite"; }
+  bool Validate() override;
+  // "sqlite_" names first; the database and password fall back to the plain names,
+  // the character handling does not and is "False" when missing.
+  void LoadFromParams(const NameValueList &params) override;
+  std::string GetBatchParams() const override;
+  std::string GetConnectionDescription() const override { return Database; }
+
+protected:
+  void ReadIni(const IniFile &ini, const std::string &section) override;
+  void WriteIni(IniFile &ini, const std::string &section) const override;
+  void ReadRegistry(const SettingsStore &store, const std::string &key) override;
+  void WriteRegistry(SettingsStore &store, const std::string &key) const override;
+};
+
+// Makes "USqliteDBLogonOption.TSqliteDBLogonOption" creatable by name.
+void RegisterSqliteDBLogonOption();
+
+} // namespace tabuvert
