@@ -10,7 +10,9 @@ namespace {
 bool IsSectionLine(const std::string &l, std::string *name) {
   std::string t = Trim(l);
   if (t.size() < 2 || t.front() != '[') return false;
-  size_t close = t.find(']');
+  // A name may itself hold ']' (a saved logon named after a file path): a line that
+  // ends with ']' closes there, otherwise at the first ']' (a comment may follow).
+  size_t close = t.back() == ']' ? t.size() - 1 : t.find(']');
   if (close == std::string::npos) return false;
   if (name) *name = Trim(std::string_view(t).substr(1, close - 1));
   return true;
@@ -48,7 +50,8 @@ int IniFile::FindSection(std::string_view section) const {
 
 int IniFile::SectionEnd(int sectionLine) const {
   size_t i = size_t(sectionLine) + 1;
-  while (i < lines_.size() && !IsSectionLine(lines_[i], nullptr)) ++i;
+  while (i < lines_.size() && !IsSectionLine(lines_[i], nullptr))
+    ++i;
   return int(i);
 }
 
@@ -96,7 +99,8 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     } else {
       // After the section's last non-blank line, so blank separators stay between sections.
       int end = SectionEnd(s);
-      while (end > s + 1 && Trim(lines_[size_t(end - 1)]).empty()) --end;
+      while (end > s + 1 && Trim(lines_[size_t(end - 1)]).empty())
+        --end;
       lines_.insert(lines_.begin() + end, line);
     }
   }
@@ -128,7 +132,8 @@ std::vector<std::string> IniFile::ReadSections() const {
 
 std::vector<std::string> IniFile::ReadSection(std::string_view section) const {
   std::vector<std::string> r;
-  for (const auto &kv : ReadSectionValues(section)) r.push_back(kv.substr(0, kv.find('=')));
+  for (const auto &kv : ReadSectionValues(section))
+    r.push_back(kv.substr(0, kv.find('=')));
   return r;
 }
 

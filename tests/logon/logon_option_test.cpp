@@ -370,3 +370,15 @@ TEST(LogonRegistry, CreatedByName) {
   auto s = TRttiUtil::CreateObjectAs<TDBLogonOption>("USqliteDBLogonOption.TSqliteDBLogonOption");
   EXPECT_EQ(s->GetRegistryKey(), "Software\\Quenlor\\SqliteList");
 }
+
+TEST_F(LogonOptionTest, SavedLogonNameWithBrackets) {
+  TSqliteDBLogonOption s;
+  s.Database = "/data/[2024] sales.db";
+  s.SaveToRegistry(s.GetConnectionDescription());
+  TSqliteDBLogonOption back;
+  back.LoadFromRegistry("/data/[2024] sales.db");
+  EXPECT_EQ(back.Database, "/data/[2024] sales.db");
+  std::vector<std::string> names;
+  back.GetSavedLogonNames(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"/data/[2024] sales.db"}));
+}
