@@ -1,5 +1,7 @@
 #include "db/TableInfo.h"
 
+#include <initializer_list>
+
 #include "platform/StrUtil.h"
 
 namespace tabuvert {
@@ -67,6 +69,39 @@ void TTableInfo::RemoveIndex(std::string_view indexName) {
   int i = Indexes.IndexOfName(indexName);
   if (i >= 0) Indexes.Delete(size_t(i));
   IndexTypes.SetValue(indexName, "");
+}
+
+namespace {
+
+bool IsOneOf(std::string_view word, std::initializer_list<std::string_view> words) {
+  for (auto w : words)
+    if (word == w) return true;
+  return false;
+}
+
+} // namespace
+
+std::string MysqlColumnType(std::string_view dataType, std::string_view charLength, std::string_view precision,
+                            std::string_view scale) {
+  std::string type = LowerCase(dataType);
+  if (type.find("decimal") != std::string::npos || type.find("numeric") != std::string::npos)
+    return type + "(" + std::string(precision) + "," + std::string(scale) + ")";
+  if (IsOneOf(type, {"char", "varchar", "enum", "varbinary"})) return type + "(" + std::string(charLength) + ")";
+  return type;
+}
+
+std::string MetadataColumnType(std::string_view dataType, std::string_view length, std::string_view precision,
+                               std::string_view scale, bool forTableInfo) {
+  std::string type = LowerCase(dataType);
+  if (type == "decimal" || type == "numeric")
+    return type + "(" + std::string(precision) + "," + std::string(scale) + ")";
+  if (IsOneOf(type, {"varchar", "nvarchar", "vargraphic", "varbinary", "char", "nchar"}) ||
+      (forTableInfo && IsOneOf(type, {"varchar2", "nvarchar2"}))) {
+    bool sized = !IsOneOf(type, {"char", "nchar"});
+    return type + "(" + (forTableInfo && sized && Trim(length) == "-1" ? std::string("MAX") : std::string(length)) +
+           ")";
+  }
+  return type;
 }
 
 } // namespace tabuvert

@@ -60,6 +60,18 @@ public:
   void RemoveIndex(std::string_view indexName);
 };
 
+// Column type texts as the dictionaries build them from catalogue columns: the data
+// type lower-cased, with the size that matters for the type. Missing numbers are empty.
+// From MySQL's INFORMATION_SCHEMA.COLUMNS: a type containing decimal or numeric gets
+// (precision,scale); char, varchar, enum and varbinary get (character length).
+std::string MysqlColumnType(std::string_view dataType, std::string_view charLength, std::string_view precision,
+                            std::string_view scale);
+// From the generic metadata columns. For a table structure (forTableInfo) varchar2 and
+// nvarchar2 also get their length and a length of -1 reads MAX; for a name=type list
+// char and nchar get their length as well, and nothing else changes.
+std::string MetadataColumnType(std::string_view dataType, std::string_view length, std::string_view precision,
+                               std::string_view scale, bool forTableInfo);
+
 // The column being written by a table creator; all empty or false when created.
 class TFieldInfo {
 public:

@@ -77,3 +77,35 @@ TEST(TableInfo, IndexesJoinColumnsAndPickSingleColumnUniqueOnes) {
   EXPECT_TRUE(t.Indexes.Empty());
   EXPECT_EQ(t.TableName, "");
 }
+
+TEST(TableInfo, ColumnTypeTextsOfTheDictionaries) {
+  struct Case {
+    const char *type, *length, *precision, *scale, *want;
+  } mysql[] = {
+      {"varchar", "100", "", "", "varchar(100)"},
+      {"DECIMAL", "", "10", "2", "decimal(10,2)"},
+      {"int", "", "10", "0", "int"},
+      {"enum", "7", "", "", "enum(7)"},
+      {"char", "1", "", "", "char(1)"},
+      {"varbinary", "16", "", "", "varbinary(16)"},
+      {"binary", "16", "", "", "binary"},
+      {"text", "65535", "", "", "text"},
+      {"decimal", "", "", "", "decimal(,)"},
+  };
+  for (const auto &c : mysql)
+    EXPECT_EQ(MysqlColumnType(c.type, c.length, c.precision, c.scale), c.want) << c.type;
+
+  struct MetaCase {
+    const char *type, *length;
+    bool forTableInfo;
+    const char *want;
+  } meta[] = {
+      {"VARCHAR", "30", true, "varchar(30)"},  {"varchar", "-1", true, "varchar(MAX)"},
+      {"varchar", "-1", false, "varchar(-1)"}, {"nvarchar2", "9", true, "nvarchar2(9)"},
+      {"nvarchar2", "9", false, "nvarchar2"},  {"char", "-1", true, "char(-1)"},
+      {"nchar", "4", false, "nchar(4)"},       {"integer", "8", true, "integer"},
+  };
+  for (const auto &c : meta)
+    EXPECT_EQ(MetadataColumnType(c.type, c.length, "", "", c.forTableInfo), c.want) << c.type << " " << c.forTableInfo;
+  EXPECT_EQ(MetadataColumnType("numeric", "", "18", "4", true), "numeric(18,4)");
+}
