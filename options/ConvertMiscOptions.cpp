@@ -1,0 +1,25 @@
+#include "options/ConvertMiscOptions.h"
+
+#include "options/MyIniFile.h"
+
+namespace tabuvert {
+
+void TConvertMiscOptions::SaveToFile(const std::string &fileName, const std::string &sectionName) const {
+  TMyIniFile ini(fileName);
+  ini.WriteInteger(sectionName, "ErrorsToAllow", ErrorsToAllow);
+  ini.WriteString(sectionName, "LogFile", LogFile);
+  ini.UpdateFile();
+}
+
+void TConvertMiscOptions::LoadFromFile(const std::string &fileName, const std::string &sectionName) {
+  TMyIniFile ini(fileName);
+  ErrorsToAllow = ini.ReadInteger(sectionName, "ErrorsToAllow", kDefaultErrorsToAllow);
+  LogFile = ini.ReadString(sectionName, "LogFile");
+}
+
+bool TConvertMiscOptions::IsSame(const TDataConvertModel &other) const {
+  const auto &o = SameClassAs<TConvertMiscOptions>(other);
+  return ErrorsToAllow == o.ErrorsToAllow && LogFile == o.LogFile;
+}
+
+} // namespace tabuvert

@@ -1,0 +1,30 @@
+#include "options/ConvertRowsSelectOptions.h"
+
+#include "options/MyIniFile.h"
+#include "platform/StrUtil.h"
+
+namespace tabuvert {
+
+bool TConvertRowsSelectOptions::IsPart() const { return SameText(LoadRowsType, "Part"); }
+
+void TConvertRowsSelectOptions::SaveToFile(const std::string &fileName, const std::string &sectionName) const {
+  TMyIniFile ini(fileName);
+  ini.WriteString(sectionName, "LoadRowsType", LoadRowsType);
+  ini.WriteInteger(sectionName, "LoadRows", LoadRows);
+  ini.WriteInteger(sectionName, "SkipRows", SkipRows);
+  ini.UpdateFile();
+}
+
+void TConvertRowsSelectOptions::LoadFromFile(const std::string &fileName, const std::string &sectionName) {
+  TMyIniFile ini(fileName);
+  LoadRowsType = ini.ReadString(sectionName, "LoadRowsType");
+  LoadRows = ini.ReadInteger(sectionName, "LoadRows", 0);
+  SkipRows = ini.ReadInteger(sectionName, "SkipRows", 0);
+}
+
+bool TConvertRowsSelectOptions::IsSame(const TDataConvertModel &other) const {
+  const auto &o = SameClassAs<TConvertRowsSelectOptions>(other);
+  return SameText(LoadRowsType, o.LoadRowsType) && LoadRows == o.LoadRows && SkipRows == o.SkipRows;
+}
+
+} // namespace tabuvert
