@@ -119,15 +119,19 @@ TEST(SessionFile, FreshFileHoldsTheKeysInModelOrder) {
   m.dest->Note = "orders";
   m.rows->LoadRowsType = "All";
   m.misc->LogFile = d.File("orders.log");
-  m.list.SaveSessionFile(f, kTableSetting, nullptr);
+  TRecentFileList recent("TableSessions", d.File("registry.ini"));
+  m.list.SaveSessionFile(f, kTableSetting, &recent);
+  EXPECT_EQ(recent.Files(), std::vector<std::string>{f});
   EXPECT_EQ(ReadFileBytes(f), "[Load]\r\nConvertType=TableToTable\r\nSourceType=Table\r\nDestType=Table\r\n"
                               "SourceStoreType=\r\nSourceTable=orders\r\nDestTable=orders\r\nTableMaps=\r\n"
                               "LoadRowsType=All\r\nLoadRows=0\r\nSkipRows=0\r\nErrorsToAllow=50\r\nLogFile=" +
                                   d.File("orders.log") + "\r\n");
   EXPECT_FALSE(FileExists(f + ".bak"));
 
+  // The recent list is a convenience: a store that cannot be written fails nothing.
+  TRecentFileList broken("TableSessions", d.File("no/such/registry.ini"));
   Models back;
-  back.list.LoadSessionFile(f, kTableSetting, nullptr);
+  back.list.LoadSessionFile(f, kTableSetting, &broken);
   EXPECT_TRUE(back.list.IsSame(m.list));
   EXPECT_EQ(back.source->refreshed, 1);
   EXPECT_EQ(back.misc->LogFile, d.File("orders.log"));
