@@ -1,0 +1,24 @@
+#include "db/SqlExecutor.h"
+
+#include "app/Log.h"
+#include "db/access/DBConnection.h"
+#include "db/access/DBScript.h"
+#include "platform/Error.h"
+#include "platform/StrUtil.h"
+
+namespace tabuvert {
+
+bool TUniSqlExecutor::ExecuteSql(const std::string &script) {
+  GlobalLog().Debug(script);
+  if (!connection_) throw Error("The SQL executor has no connection");
+  TDBScript runner(connection_);
+  runner.SetSQL(script);
+  runner.Execute();
+  if (SameText(connection_->ProviderName(), "DBF")) {
+    connection_->Disconnect();
+    connection_->Connect();
+  }
+  return true;
+}
+
+} // namespace tabuvert

@@ -1,0 +1,52 @@
+#pragma once
+// The script runner: splits a script into statements and runs them in order on a
+// connection. A statement ends at the delimiter (";" unless a MySQL "DELIMITER" line
+// changed it) outside quotes ('...', "...", `...`, and [...] for SQLite) and comments
+// (-- to line end, # to line end for MySQL, /* ... */). A CREATE TRIGGER statement keeps
+// its BEGIN ... END body whole.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tabuvert {
+
+class TDBConnection;
+class TDBQuery;
+
+enum class TSqlDialect { MySQL, SQLite };
+
+// The statements of a script, trimmed, without their delimiters; statements that hold only
+// blanks and comments are dropped.
+std::vector<std::string> SplitSqlScript(std::string_view script, TSqlDialect dialect);
+
+class TDBScript {
+public:
+  TDBScript() = default;
+  explicit TDBScript(TDBConnection *conn) : conn_(conn) {}
+
+  void SetConnection(TDBConnection *conn) { conn_ = conn; }
+  TDBConnection *Connection() const { return conn_; }
+  // A query (not owned) that receives the last statement of the script, opened, so that its
+  // result can be read. Without it the last statement is executed like the others.
+  void SetDataSet(TDBQuery *query) { dataSet_ = query; }
+  TDBQuery *DataSet() const { return dataSet_; }
+
+  void SetSQL(std::string text) { sql_ = std::move(text); }
+  const std::string &SQL() const { return sql_; }
+
+  // Runs the statements in order. The first failing statement stops the script: the error
+  // raised carries the database's message, and no further statement runs.
+  void Execute();
+  // The number of statements that ran successfully in the last Execute.
+  size_t ExecutedCount() const { return executed_; }
+
+  static TSqlDialect DialectOf(const TDBConnection &conn);
+
+private:
+  TDBConnection *conn_ = nullptr;
+  TDBQuery *dataSet_ = nullptr;
+  std::string sql_;
+  size_t executed_ = 0;
+};
+
+} // namespace tabuvert

@@ -1,0 +1,665 @@
+// The "MySQL" provider over libmariadb (MariaDB Connector/C).
+//
+// Statements without parameters go over the text protocol; results are read with
+// mysql_use_result, one row in client memory at a time. Statements with parameters are
+// server-side prepared statements with bound values; their results are fetched row by row
+// as well. Only statements the server cannot prepare fall back to text built with the
+// connection's own escaping.
+//
+// The wire of a session is busy while a streamed result is being read. A statement issued
+// meanwhile by another query runs on a second session opened with the same settings (it
+// does not see the first session's uncommitted changes or temporary tables).
+#include <mysql.h>
+#include <mysqld_error.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <set>
+
+#include "db/access/DBConnection.h"
+#include "platform/Error.h"
+#include "platform/StrUtil.h"
+
+namespace tabuvert {
+
+namespace {
+
+// ---- field kinds ----
+
+enum : int { Any = -1 };
+struct MysqlKindRule {
+  enum_field_types type;
+  int isUnsigned; // Any, 0, 1
+  int isBinary;   // Any, 0, 1 (binary character set)
+  TFieldType kind;
+};
+const MysqlKindRule kMysqlKinds[] = {
+    {MYSQL_TYPE_TINY, 0, Any, TFieldType::ftShortint},        {MYSQL_TYPE_TINY, 1, Any, TFieldType::ftByte},
+    {MYSQL_TYPE_SHORT, 0, Any, TFieldType::ftSmallint},       {MYSQL_TYPE_SHORT, 1, Any, TFieldType::ftWord},
+    {MYSQL_TYPE_INT24, Any, Any, TFieldType::ftInteger},      {MYSQL_TYPE_LONG, 0, Any, TFieldType::ftInteger},
+    {MYSQL_TYPE_LONG, 1, Any, TFieldType::ftLongWord},        {MYSQL_TYPE_LONGLONG, Any, Any, TFieldType::ftLargeint},
+    {MYSQL_TYPE_YEAR, Any, Any, TFieldType::ftSmallint},      {MYSQL_TYPE_DECIMAL, Any, Any, TFieldType::ftFMTBcd},
+    {MYSQL_TYPE_NEWDECIMAL, Any, Any, TFieldType::ftFMTBcd},  {MYSQL_TYPE_FLOAT, Any, Any, TFieldType::ftFloat},
+    {MYSQL_TYPE_DOUBLE, Any, Any, TFieldType::ftFloat},       {MYSQL_TYPE_BIT, Any, Any, TFieldType::ftLargeint},
+    {MYSQL_TYPE_DATE, Any, Any, TFieldType::ftDate},          {MYSQL_TYPE_NEWDATE, Any, Any, TFieldType::ftDate},
+    {MYSQL_TYPE_TIME, Any, Any, TFieldType::ftTime},          {MYSQL_TYPE_TIME2, Any, Any, TFieldType::ftTime},
+    {MYSQL_TYPE_DATETIME, Any, Any, TFieldType::ftDateTime},  {MYSQL_TYPE_DATETIME2, Any, Any, TFieldType::ftDateTime},
+    {MYSQL_TYPE_TIMESTAMP, Any, Any, TFieldType::ftDateTime}, {MYSQL_TYPE_TIMESTAMP2, Any, Any, TFieldType::ftDateTime},
+    {MYSQL_TYPE_STRING, Any, 1, TFieldType::ftBytes},         {MYSQL_TYPE_STRING, Any, 0, TFieldType::ftFixedChar},
+    {MYSQL_TYPE_VAR_STRING, Any, 1, TFieldType::ftVarBytes},  {MYSQL_TYPE_VAR_STRING, Any, 0, TFieldType::ftString},
+    {MYSQL_TYPE_VARCHAR, Any, 1, TFieldType::ftVarBytes},     {MYSQL_TYPE_VARCHAR, Any, 0, TFieldType::ftString},
+    {MYSQL_TYPE_ENUM, Any, Any, TFieldType::ftString},        {MYSQL_TYPE_SET, Any, Any, TFieldType::ftString},
+    {MYSQL_TYPE_TINY_BLOB, Any, 1, TFieldType::ftBlob},       {MYSQL_TYPE_MEDIUM_BLOB, Any, 1, TFieldType::ftBlob},
+    {MYSQL_TYPE_LONG_BLOB, Any, 1, TFieldType::ftBlob},       {MYSQL_TYPE_BLOB, Any, 1, TFieldType::ftBlob},
+    {MYSQL_TYPE_TINY_BLOB, Any, 0, TFieldType::ftMemo},       {MYSQL_TYPE_MEDIUM_BLOB, Any, 0, TFieldType::ftMemo},
+    {MYSQL_TYPE_LONG_BLOB, Any, 0, TFieldType::ftMemo},       {MYSQL_TYPE_BLOB, Any, 0, TFieldType::ftMemo},
+    {MYSQL_TYPE_JSON, Any, Any, TFieldType::ftMemo},          {MYSQL_TYPE_GEOMETRY, Any, Any, TFieldType::ftBlob},
+    {MYSQL_TYPE_NULL, Any, Any, TFieldType::ftString},
+};
+
+constexpr unsigned kBinaryCharset = 63;
+
+TFieldType MysqlFieldKind(const MYSQL_FIELD &f) {
+  if (f.type == MYSQL_TYPE_STRING && (f.flags & (ENUM_FLAG | SET_FLAG))) return TFieldType::ftString;
+  int isUnsigned = (f.flags & UNSIGNED_FLAG) ? 1 : 0;
+  int isBinary = f.charsetnr == kBinaryCharset ? 1 : 0;
+  for (const MysqlKindRule &r : kMysqlKinds) {
+    if (r.type != f.type) continue;
+    if (r.isUnsigned != Any && r.isUnsigned != isUnsigned) continue;
+    if (r.isBinary != Any && r.isBinary != isBinary) continue;
+    if (r.kind == TFieldType::ftDateTime && f.decimals > 0 && f.decimals <= 6) return TFieldType::ftTimeStamp;
+    return r.kind;
+  }
+  return TFieldType::ftString;
+}
+
+const char *MysqlTypeName(const MYSQL_FIELD &f) {
+  switch (f.type) {
+  case MYSQL_TYPE_TINY: return "TINYINT";
+  case MYSQL_TYPE_SHORT: return "SMALLINT";
+  case MYSQL_TYPE_INT24: return "MEDIUMINT";
+  case MYSQL_TYPE_LONG: return "INT";
+  case MYSQL_TYPE_LONGLONG: return "BIGINT";
+  case MYSQL_TYPE_YEAR: return "YEAR";
+  case MYSQL_TYPE_DECIMAL:
+  case MYSQL_TYPE_NEWDECIMAL: return "DECIMAL";
+  case MYSQL_TYPE_FLOAT: return "FLOAT";
+  case MYSQL_TYPE_DOUBLE: return "DOUBLE";
+  case MYSQL_TYPE_BIT: return "BIT";
+  case MYSQL_TYPE_DATE:
+  case MYSQL_TYPE_NEWDATE: return "DATE";
+  case MYSQL_TYPE_TIME:
+  case MYSQL_TYPE_TIME2: return "TIME";
+  case MYSQL_TYPE_DATETIME:
+  case MYSQL_TYPE_DATETIME2: return "DATETIME";
+  case MYSQL_TYPE_TIMESTAMP:
+  case MYSQL_TYPE_TIMESTAMP2: return "TIMESTAMP";
+  case MYSQL_TYPE_STRING: return f.charsetnr == kBinaryCharset ? "BINARY" : "CHAR";
+  case MYSQL_TYPE_VAR_STRING:
+  case MYSQL_TYPE_VARCHAR: return f.charsetnr == kBinaryCharset ? "VARBINARY" : "VARCHAR";
+  case MYSQL_TYPE_ENUM: return "ENUM";
+  case MYSQL_TYPE_SET: return "SET";
+  case MYSQL_TYPE_TINY_BLOB:
+  case MYSQL_TYPE_MEDIUM_BLOB:
+  case MYSQL_TYPE_LONG_BLOB:
+  case MYSQL_TYPE_BLOB: return f.charsetnr == kBinaryCharset ? "BLOB" : "TEXT";
+  case MYSQL_TYPE_JSON: return "JSON";
+  case MYSQL_TYPE_GEOMETRY: return "GEOMETRY";
+  default: return "";
+  }
+}
+
+// BIT values arrive as big-endian bytes; they are given as an unsigned decimal number.
+void SetBitValue(TDBField &f, std::string_view bytes) {
+  uint64_t v = 0;
+  for (unsigned char c : bytes)
+    v = (v << 8) | c;
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  f.SetOwnedValue(std::string_view(buf, size_t(r.ptr - buf)));
+}
+
+class TMysqlQuery;
+
+struct Session {
+  MYSQL *h = nullptr;
+  TMysqlQuery *busy = nullptr; // the query whose streamed result is pending
+};
+
+class TMysqlConnection : public TDBConnection {
+public:
+  ~TMysqlConnection() override { Disconnect(); }
+  std::string ProviderName() const override { return "MySQL"; }
+
+  void Connect() override {
+    if (!sessions_.empty()) return;
+    sessions_.push_back(OpenSession());
+  }
+  void Disconnect() override;
+  bool Connected() const override { return !sessions_.empty(); }
+  std::string ServerVersion() const override {
+    return sessions_.empty() ? std::string() : mysql_get_server_info(sessions_[0]->h);
+  }
+
+  void StartTransaction() override {
+    if (inTransaction_) throw Error("A transaction is already active");
+    RunOnMain("START TRANSACTION");
+    inTransaction_ = true;
+  }
+  void Commit() override {
+    RunOnMain("COMMIT");
+    inTransaction_ = false;
+  }
+  void Rollback() override {
+    RunOnMain("ROLLBACK");
+    inTransaction_ = false;
+  }
+  bool InTransaction() const override { return inTransaction_ && Connected(); }
+
+  std::unique_ptr<TDBQuery> CreateQuery() override;
+  TDBMetaData GetMetaData(std::string_view kind, const NameValueList &restrictions) override;
+
+  // The session a query runs its next statement on: the first whose wire is free (or
+  // already its own); a further session is opened when every one is busy.
+  Session &SessionFor(TMysqlQuery *q) {
+    if (sessions_.empty()) throw Error("Connection is not opened", ErrorKind::Connect);
+    for (auto &s : sessions_)
+      if (!s->busy || s->busy == q) return *s;
+    if (sessions_.size() >= 8) throw Error("Too many results are being read at the same time");
+    sessions_.push_back(OpenSession());
+    return *sessions_.back();
+  }
+
+  std::set<TMysqlQuery *> queries_;
+
+private:
+  std::unique_ptr<Session> OpenSession() {
+    MYSQL *h = mysql_init(nullptr);
+    if (!h) throw Error("Out of memory", ErrorKind::Connect);
+    unsigned int timeout = 30;
+    my_bool noLocalInfile = 0;
+    mysql_options(h, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    mysql_options(h, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_options(h, MYSQL_OPT_LOCAL_INFILE, &noLocalInfile); // the server may not read client files
+    const char *db = Database().empty() ? nullptr : Database().c_str();
+    unsigned port = Port() > 0 ? unsigned(Port()) : 3306u;
+    if (!mysql_real_connect(h, Server().c_str(), Username().c_str(), Password().c_str(), db, port, nullptr,
+                            CLIENT_MULTI_RESULTS)) {
+      std::string msg = mysql_error(h);
+      mysql_close(h);
+      throw Error(msg, ErrorKind::Connect);
+    }
+    // A long streamed read pauses the server while the rows are written elsewhere.
+    if (mysql_query(h, "SET SESSION net_read_timeout = GREATEST(@@session.net_read_timeout, 600), "
+                       "net_write_timeout = GREATEST(@@session.net_write_timeout, 3600)")) {
+      std::string msg = mysql_error(h);
+      mysql_close(h);
+      throw Error(msg, ErrorKind::Connect);
+    }
+    auto s = std::make_unique<Session>();
+    s->h = h;
+    return s;
+  }
+
+  void RunOnMain(const char *sql) {
+    if (sessions_.empty()) throw Error("Connection is not opened", ErrorKind::Connect);
+    Session &s = *sessions_[0];
+    if (s.busy) throw Error("Commands out of sync: a result is still being read on this connection");
+    if (mysql_query(s.h, sql)) throw Error(mysql_error(s.h));
+  }
+
+  std::vector<std::unique_ptr<Session>> sessions_;
+  bool inTransaction_ = false;
+};
+
+// Reads and drops every further result of the last statement on a session.
+void DrainResults(MYSQL *h) {
+  int rc;
+  while ((rc = mysql_next_result(h)) == 0) {
+    if (MYSQL_RES *r = mysql_use_result(h)) {
+      while (mysql_fetch_row(r)) {
+      }
+      mysql_free_result(r);
+    }
+  }
+  if (rc > 0) throw Error(mysql_error(h));
+}
+
+class TMysqlQuery : public TDBQuery {
+public:
+  explicit TMysqlQuery(TMysqlConnection &c) : TDBQuery(c), conn_(c) { conn_.queries_.insert(this); }
+  ~TMysqlQuery() override {
+    try {
+      Unprepare();
+    } catch (...) {
+    }
+    conn_.queries_.erase(this);
+  }
+  void Release() {
+    Close();
+    Unprepare();
+  }
+
+protected:
+  void DoPrepare() override {
+    if (ParamCount() == 0) return; // text protocol
+    PrepareOn(conn_.SessionFor(this));
+  }
+  void DoUnprepare() override {
+    if (stmt_) mysql_stmt_close(stmt_);
+    stmt_ = nullptr;
+    stmtSession_ = nullptr;
+    textFallback_ = false;
+  }
+
+  int64_t DoExecute() override {
+    Session &s = conn_.SessionFor(this);
+    if (UseStatement(s)) {
+      BindParams();
+      if (mysql_stmt_execute(stmt_)) RaiseStmt();
+      int64_t n = int64_t(mysql_stmt_affected_rows(stmt_));
+      lastInsertId_ = int64_t(mysql_stmt_insert_id(stmt_));
+      mysql_stmt_free_result(stmt_);
+      while (mysql_stmt_more_results(stmt_)) {
+        if (mysql_stmt_next_result(stmt_) > 0) RaiseStmt();
+        mysql_stmt_free_result(stmt_);
+      }
+      return n == -1 ? 0 : n;
+    }
+    RunText(s);
+    int64_t n = 0;
+    if (MYSQL_RES *r = mysql_use_result(s.h)) {
+      while (mysql_fetch_row(r)) {
+      }
+      mysql_free_result(r);
+    } else if (mysql_field_count(s.h) != 0) {
+      throw Error(mysql_error(s.h));
+    } else {
+      n = int64_t(mysql_affected_rows(s.h));
+      lastInsertId_ = int64_t(mysql_insert_id(s.h));
+    }
+    DrainResults(s.h);
+    return n;
+  }
+
+  bool DoOpen() override {
+    Session &s = conn_.SessionFor(this);
+    fields_.clear();
+    if (UseStatement(s)) return OpenStatement(s);
+    RunText(s);
+    res_ = mysql_use_result(s.h);
+    if (!res_) {
+      if (mysql_field_count(s.h) != 0) throw Error(mysql_error(s.h));
+      rowsAffected_ = int64_t(mysql_affected_rows(s.h));
+      DrainResults(s.h);
+      return false;
+    }
+    session_ = &s;
+    s.busy = this;
+    unsigned n = mysql_num_fields(res_);
+    MakeFields(mysql_fetch_fields(res_), n);
+    return FetchText();
+  }
+
+  bool DoFetch() override { return stmtOpen_ ? FetchStatement() : FetchText(); }
+
+  void DoClose() override {
+    Session *s = session_;
+    session_ = nullptr;
+    if (res_) {
+      mysql_free_result(res_); // reads and drops what is left of the result
+      res_ = nullptr;
+      if (s) {
+        s->busy = nullptr;
+        DrainResults(s->h);
+      }
+    }
+    if (stmtOpen_) {
+      stmtOpen_ = false;
+      mysql_stmt_free_result(stmt_);
+      while (mysql_stmt_more_results(stmt_)) {
+        if (mysql_stmt_next_result(stmt_) != 0) break;
+        mysql_stmt_free_result(stmt_);
+      }
+      if (s) s->busy = nullptr;
+    }
+  }
+
+private:
+  void PrepareOn(Session &s) {
+    DoUnprepare();
+    const std::string &sql = NativeSQL();
+    stmt_ = mysql_stmt_init(s.h);
+    if (!stmt_) throw Error("Out of memory");
+    if (mysql_stmt_prepare(stmt_, sql.c_str(), sql.size())) {
+      unsigned err = mysql_stmt_errno(stmt_);
+      std::string msg = mysql_stmt_error(stmt_);
+      mysql_stmt_close(stmt_);
+      stmt_ = nullptr;
+      if (err != ER_UNSUPPORTED_PS) throw Error(msg);
+      textFallback_ = true; // the server cannot prepare it: escaped literals
+      return;
+    }
+    stmtSession_ = &s;
+  }
+
+  // Whether this run goes through the prepared statement (re-preparing it on the session
+  // chosen for the run when needed).
+  bool UseStatement(Session &s) {
+    if (ParamCount() == 0 || textFallback_) return false;
+    if (stmtSession_ != &s) PrepareOn(s);
+    return stmt_ != nullptr;
+  }
+
+  [[noreturn]] void RaiseStmt() { throw Error(mysql_stmt_error(stmt_)); }
+
+  void RunText(Session &s) {
+    const std::string *sql = &SQL();
+    if (textFallback_) {
+      BuildLiteralText(s.h);
+      sql = &text_;
+    }
+    if (mysql_real_query(s.h, sql->data(), sql->size())) throw Error(mysql_error(s.h));
+  }
+
+  // The statement with every parameter place replaced by the value as an SQL literal,
+  // escaped by the connection.
+  void BuildLiteralText(MYSQL *h) {
+    const std::string &native = NativeSQL();
+    const std::vector<size_t> &places = ParamPlaces();
+    const std::vector<size_t> &offsets = PlaceOffsets();
+    text_.clear();
+    size_t from = 0;
+    for (size_t k = 0; k < places.size(); ++k) {
+      text_.append(native, from, offsets[k] - from);
+      from = offsets[k] + 1;
+      const TDBParam &p = Params(places[k]);
+      char buf[32];
+      switch (p.ValueKind()) {
+      case TParamValueKind::Null: text_ += "NULL"; break;
+      case TParamValueKind::Int64: text_ += std::to_string(p.Int64Value()); break;
+      case TParamValueKind::UInt64: text_ += std::to_string(p.UInt64Value()); break;
+      case TParamValueKind::Double: {
+        if (!std::isfinite(p.DoubleValue())) throw Error("Parameter " + p.Name() + ": not a finite number");
+        auto r = std::to_chars(buf, buf + sizeof buf, p.DoubleValue());
+        text_.append(buf, r.ptr);
+        break;
+      }
+      case TParamValueKind::Text: {
+        std::string esc(p.Bytes().size() * 2 + 1, '\0');
+        unsigned long n = mysql_real_escape_string(h, esc.data(), p.Bytes().data(), p.Bytes().size());
+        text_ += "'";
+        text_.append(esc.data(), n);
+        text_ += "'";
+        break;
+      }
+      case TParamValueKind::Blob: {
+        static const char hex[] = "0123456789ABCDEF";
+        text_ += "X'";
+        for (unsigned char b : p.Bytes())
+          text_ += hex[b >> 4], text_ += hex[b & 15];
+        text_ += "'";
+        break;
+      }
+      }
+    }
+    text_.append(native, from, std::string::npos);
+  }
+
+  void MakeFields(const MYSQL_FIELD *defs, unsigned n) {
+    fields_.reserve(n);
+    isBit_.assign(n, false);
+    for (unsigned i = 0; i < n; ++i) {
+      const MYSQL_FIELD &d = defs[i];
+      TDBField f(std::string(d.name, d.name_length), MysqlFieldKind(d));
+      std::string native = MysqlTypeName(d);
+      if (d.flags & ENUM_FLAG) native = "ENUM";
+      if (d.flags & SET_FLAG) native = "SET";
+      f.SetNativeType(native);
+      unsigned long len = d.length;
+      if (d.charsetnr != kBinaryCharset && (d.type == MYSQL_TYPE_STRING || d.type == MYSQL_TYPE_VAR_STRING ||
+                                            d.type == MYSQL_TYPE_VARCHAR || d.type == MYSQL_TYPE_BLOB))
+        len /= 4; // utf8mb4: four bytes per character
+      f.SetSize(len > 0x7fffffffUL ? 0x7fffffff : int(len));
+      fields_.push_back(std::move(f));
+      isBit_[i] = d.type == MYSQL_TYPE_BIT;
+    }
+  }
+
+  bool FetchText() {
+    MYSQL_ROW row = mysql_fetch_row(res_);
+    if (!row) {
+      unsigned err = mysql_errno(session_->h);
+      std::string msg = mysql_error(session_->h);
+      for (auto &f : fields_)
+        f.SetNull();
+      if (err) throw Error(msg);
+      return false;
+    }
+    unsigned long *lengths = mysql_fetch_lengths(res_);
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      if (!row[i]) {
+        fields_[i].SetNull();
+      } else if (isBit_[i]) {
+        SetBitValue(fields_[i], std::string_view(row[i], lengths[i]));
+      } else {
+        fields_[i].SetValue(std::string_view(row[i], lengths[i]));
+      }
+    }
+    return true;
+  }
+
+  void BindParams() {
+    const std::vector<size_t> &places = ParamPlaces();
+    binds_.assign(places.size(), MYSQL_BIND{});
+    scalars_.assign(places.size(), Scalar{}); // the binds point at these until the next bind
+    for (size_t k = 0; k < places.size(); ++k) {
+      TDBParam &p = Params(places[k]);
+      MYSQL_BIND &b = binds_[k];
+      switch (p.ValueKind()) {
+      case TParamValueKind::Null: b.buffer_type = MYSQL_TYPE_NULL; break;
+      case TParamValueKind::Int64:
+        b.buffer_type = MYSQL_TYPE_LONGLONG;
+        scalars_[k].i = p.Int64Value();
+        b.buffer = &scalars_[k].i;
+        break;
+      case TParamValueKind::UInt64:
+        b.buffer_type = MYSQL_TYPE_LONGLONG;
+        b.is_unsigned = 1;
+        scalars_[k].u = p.UInt64Value();
+        b.buffer = &scalars_[k].u;
+        break;
+      case TParamValueKind::Double:
+        b.buffer_type = MYSQL_TYPE_DOUBLE;
+        scalars_[k].d = p.DoubleValue();
+        b.buffer = &scalars_[k].d;
+        break;
+      case TParamValueKind::Text:
+        b.buffer_type = MYSQL_TYPE_STRING;
+        b.buffer = const_cast<char *>(p.Bytes().data());
+        b.buffer_length = p.Bytes().size();
+        break;
+      case TParamValueKind::Blob:
+        b.buffer_type = MYSQL_TYPE_BLOB;
+        b.buffer = const_cast<char *>(p.Bytes().data());
+        b.buffer_length = p.Bytes().size();
+        break;
+      }
+    }
+    if (mysql_stmt_bind_param(stmt_, binds_.data())) RaiseStmt();
+  }
+
+  bool OpenStatement(Session &s) {
+    BindParams();
+    if (mysql_stmt_execute(stmt_)) RaiseStmt();
+    MYSQL_RES *meta = mysql_stmt_result_metadata(stmt_);
+    if (!meta) {
+      rowsAffected_ = int64_t(mysql_stmt_affected_rows(stmt_));
+      return false;
+    }
+    unsigned n = mysql_num_fields(meta);
+    MakeFields(mysql_fetch_fields(meta), n);
+    results_.assign(n, MYSQL_BIND{});
+    cols_.assign(n, ResultColumn{});
+    for (unsigned i = 0; i < n; ++i) {
+      const MYSQL_FIELD &d = mysql_fetch_fields(meta)[i];
+      ResultColumn &c = cols_[i];
+      c.type = d.type == MYSQL_TYPE_FLOAT    ? MYSQL_TYPE_FLOAT
+               : d.type == MYSQL_TYPE_DOUBLE ? MYSQL_TYPE_DOUBLE
+                                             : MYSQL_TYPE_STRING;
+      c.buf.resize(c.type == MYSQL_TYPE_STRING ? 256 : 8);
+    }
+    mysql_free_result(meta);
+    BindResults();
+    stmtOpen_ = true;
+    session_ = &s;
+    s.busy = this;
+    return FetchStatement();
+  }
+
+  void BindResults() {
+    for (size_t i = 0; i < cols_.size(); ++i) {
+      ResultColumn &c = cols_[i];
+      MYSQL_BIND &b = results_[i];
+      b = MYSQL_BIND{};
+      b.buffer_type = c.type;
+      b.buffer = c.buf.data();
+      b.buffer_length = c.buf.size();
+      b.length = &c.length;
+      b.is_null = &c.isNull;
+      b.error = &c.error;
+    }
+    if (mysql_stmt_bind_result(stmt_, results_.data())) RaiseStmt();
+  }
+
+  bool FetchStatement() {
+    int rc = mysql_stmt_fetch(stmt_);
+    if (rc == MYSQL_NO_DATA) {
+      for (auto &f : fields_)
+        f.SetNull();
+      return false;
+    }
+    if (rc == 1) RaiseStmt();
+    bool rebind = false;
+    for (size_t i = 0; i < cols_.size(); ++i) {
+      ResultColumn &c = cols_[i];
+      if (rc == MYSQL_DATA_TRUNCATED && c.error && c.type == MYSQL_TYPE_STRING && !c.isNull) {
+        c.buf.resize(c.length + 1);
+        MYSQL_BIND &b = results_[i];
+        b.buffer = c.buf.data();
+        b.buffer_length = c.buf.size();
+        if (mysql_stmt_fetch_column(stmt_, &b, unsigned(i), 0)) RaiseStmt();
+        rebind = true;
+      }
+      TDBField &f = fields_[i];
+      if (c.isNull) {
+        f.SetNull();
+      } else if (c.type == MYSQL_TYPE_FLOAT) {
+        float v;
+        std::memcpy(&v, c.buf.data(), sizeof v);
+        char buf[32];
+        auto r = std::to_chars(buf, buf + sizeof buf, v);
+        f.SetOwnedValue(std::string_view(buf, size_t(r.ptr - buf)));
+      } else if (c.type == MYSQL_TYPE_DOUBLE) {
+        double v;
+        std::memcpy(&v, c.buf.data(), sizeof v);
+        char buf[32];
+        auto r = std::to_chars(buf, buf + sizeof buf, v);
+        f.SetOwnedValue(std::string_view(buf, size_t(r.ptr - buf)));
+      } else if (isBit_[i]) {
+        SetBitValue(f, std::string_view(c.buf.data(), c.length));
+      } else {
+        f.SetValue(std::string_view(c.buf.data(), c.length));
+      }
+    }
+    if (rebind) BindResults();
+    return true;
+  }
+
+  struct Scalar {
+    int64_t i;
+    uint64_t u;
+    double d;
+  };
+  struct ResultColumn {
+    enum_field_types type = MYSQL_TYPE_STRING;
+    std::vector<char> buf;
+    unsigned long length = 0;
+    my_bool isNull = 0;
+    my_bool error = 0;
+  };
+
+  TMysqlConnection &conn_;
+  MYSQL_STMT *stmt_ = nullptr;
+  Session *stmtSession_ = nullptr;
+  bool textFallback_ = false;
+  std::string text_;
+  Session *session_ = nullptr; // where the open result is being read
+  MYSQL_RES *res_ = nullptr;
+  bool stmtOpen_ = false;
+  std::vector<bool> isBit_;
+  std::vector<MYSQL_BIND> binds_;
+  std::vector<Scalar> scalars_;
+  std::vector<MYSQL_BIND> results_;
+  std::vector<ResultColumn> cols_;
+};
+
+void TMysqlConnection::Disconnect() {
+  for (TMysqlQuery *q : std::set<TMysqlQuery *>(queries_)) {
+    try {
+      q->Release();
+    } catch (...) {
+    }
+  }
+  for (auto &s : sessions_)
+    mysql_close(s->h);
+  sessions_.clear();
+  inTransaction_ = false;
+}
+
+std::unique_ptr<TDBQuery> TMysqlConnection::CreateQuery() { return std::make_unique<TMysqlQuery>(*this); }
+
+TDBMetaData TMysqlConnection::GetMetaData(std::string_view kind, const NameValueList &r) {
+  std::string schema = r.Value("TABLE_SCHEMA");
+  if (schema.empty()) schema = r.Value("TABLE_CATALOG");
+  if (schema.empty()) schema = Database();
+  std::string sql;
+  if (SameText(kind, "Tables")) {
+    sql = "select TABLE_SCHEMA as TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE "
+          "from information_schema.TABLES where TABLE_SCHEMA = :schema and (:name = '' or TABLE_NAME = :name) "
+          "and (:type = '' or TABLE_TYPE = :type) order by TABLE_NAME";
+  } else if (SameText(kind, "Columns")) {
+    sql = "select TABLE_SCHEMA as TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME, ORDINAL_POSITION as POSITION, "
+          "DATA_TYPE, CHARACTER_MAXIMUM_LENGTH as DATA_LENGTH, NUMERIC_PRECISION as DATA_PRECISION, "
+          "NUMERIC_SCALE as DATA_SCALE, case when IS_NULLABLE = 'YES' then '1' else '0' end as NULLABLE, "
+          "COLUMN_DEFAULT as DEFAULT_VALUE from information_schema.COLUMNS "
+          "where TABLE_SCHEMA = :schema and (:name = '' or TABLE_NAME = :name) order by TABLE_NAME, ORDINAL_POSITION";
+  } else if (SameText(kind, "Indexes")) {
+    sql =
+        "select TABLE_SCHEMA as TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, INDEX_NAME, "
+        "case when min(NON_UNIQUE) = 0 then '1' else '0' end as `UNIQUE` from information_schema.STATISTICS "
+        "where TABLE_SCHEMA = :schema and (:name = '' or TABLE_NAME = :name) and (:index = '' or INDEX_NAME = :index) "
+        "group by TABLE_SCHEMA, TABLE_NAME, INDEX_NAME order by TABLE_NAME, INDEX_NAME";
+  } else if (SameText(kind, "IndexColumns")) {
+    sql = "select TABLE_SCHEMA as TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, INDEX_NAME, COLUMN_NAME, "
+          "SEQ_IN_INDEX as COLUMN_POSITION, case when COLLATION = 'D' then 'DESC' else 'ASC' end as SORT_ORDER "
+          "from information_schema.STATISTICS where TABLE_SCHEMA = :schema and (:name = '' or TABLE_NAME = :name) "
+          "and (:index = '' or INDEX_NAME = :index) order by TABLE_NAME, INDEX_NAME, SEQ_IN_INDEX";
+  } else {
+    throw Error("Unknown metadata kind: " + std::string(kind));
+  }
+  auto q = CreateQuery();
+  q->SetSQL(sql);
+  q->ParamByName("schema").SetText(schema);
+  q->ParamByName("name").SetText(r.Value("TABLE_NAME"));
+  if (TDBParam *p = q->FindParam("type")) p->SetText(r.Value("TABLE_TYPE"));
+  if (TDBParam *p = q->FindParam("index")) p->SetText(r.Value("INDEX_NAME"));
+  return FetchAll(*q);
+}
+
+} // namespace
+
+std::unique_ptr<TDBConnection> CreateMysqlConnection() { return std::make_unique<TMysqlConnection>(); }
+
+} // namespace tabuvert

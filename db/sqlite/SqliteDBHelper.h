@@ -1,0 +1,17 @@
+#pragma once
+// The SQLite dialect: names in square brackets, INSERT OR REPLACE.
+#include "db/DBHelper.h"
+
+namespace tabuvert {
+
+class TSqliteDBHelper : public TDBHelper {
+public:
+  std::string QuoteName(const std::string &name) const override;
+  std::string BuildUpsertStatement(const std::string &schema, const std::string &table, const TValueSource &values,
+                                   const std::vector<std::string> &fieldNames,
+                                   const std::string &keyFieldName) const override;
+  bool HasStringToDateFunction() const override { return false; }
+  std::string AddLimit(const std::string &query, int n) const override;
+};
+
+} // namespace tabuvert
