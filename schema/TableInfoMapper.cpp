@@ -1,0 +1,171 @@
+#include "schema/TableInfoMapper.h"
+
+#include "app/Log.h"
+#include "platform/Error.h"
+#include "platform/StrUtil.h"
+#include "schema/DBFieldTypeMap.h"
+#include "schema/TableCreator.h"
+
+namespace tabuvert {
+
+namespace {
+
+bool Contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+
+// Sets the value of line i of a name=value list; an empty value removes the line.
+void SetValueAt(NameValueList &list, size_t i, const std::string &value) {
+  if (value.empty())
+    list.Delete(i);
+  else
+    list[i] = list.Name(i) + "=" + value;
+}
+
+// The number between the first "(" and the following "," or ")" of a type text; -1 when none.
+int64_t TypeSize(const std::string &type, char end) {
+  size_t open = type.find('(');
+  if (open == std::string::npos) return -1;
+  size_t close = type.find(end, open);
+  if (close == std::string::npos) return -1;
+  return StrToInt64Def(Trim(type.substr(open + 1, close - open - 1)), -1);
+}
+
+} // namespace
+
+std::unique_ptr<TTableInfo> TTableInfoMapper::Map(const std::string &sourceKind, const std::string &sourceSchema,
+                                                  const std::string &targetTable, const std::string &targetSchema,
+                                                  const std::string &targetKind, const std::string &sourceTable) const {
+  GlobalLog().Debug("TTableInfoMapper.Map: " + DBTypeWord(sourceKind) + " " + sourceSchema + "." + sourceTable +
+                    " to " + DBTypeWord(targetKind) + " " + targetSchema + "." + targetTable);
+  if (!reader_) throw Error("No source dictionary to read the table " + sourceTable);
+  std::unique_ptr<TTableInfo> info = reader_(sourceSchema, sourceTable);
+  if (!info) throw Error("The structure of the table " + sourceTable + " could not be read", ErrorKind::NotFound);
+  info->Schema = targetSchema;
+  info->TableName = targetTable;
+  MapStructure(*info, sourceKind, targetKind);
+  return info;
+}
+
+void TTableInfoMapper::MapStructure(TTableInfo &info, const std::string &sourceKind, const std::string &targetKind) {
+  const std::string sourceWord = DBTypeWord(sourceKind);
+  const std::string targetWord = DBTypeWord(targetKind);
+  const bool differ = sourceWord != targetWord;
+
+  ConvertDefaultValuesBySourceDBType(info, sourceWord, targetWord);
+
+  TDBFieldTypeMap typeMap;
+  typeMap.SetSourceDBType(sourceKind);
+  typeMap.SetDestDBType(targetKind);
+  info.FieldTypes = typeMap.ConvertTypes(info.FieldTypes);
+
+  if (differ) {
+    for (size_t i = 0; i < info.FieldTypes.Count(); ++i) {
+      std::string name = info.FieldTypes.Name(i);
+      std::string type = info.FieldTypes.ValueFromIndex(i);
+      if (targetWord == "db2" && Contains(type, "decimal(") && TypeSize(type, ',') >= 32)
+        SetValueAt(info.FieldTypes, i, "double");
+      else if (info.IsAutoIncrement(name) && type == "numeric(18,0)")
+        SetValueAt(info.FieldTypes, i, "bigint");
+    }
+    ConvertDefaultValuesByDestDBType(info, targetWord);
+  }
+
+  AdjustIndexes(info, targetWord);
+
+  for (size_t i = 0; i < info.AutoIncrements.Count(); ++i)
+    if (info.IsAutoIncrement(info.AutoIncrements.Name(i)))
+      info.PrimaryKeys.SetBoolValue(info.AutoIncrements.Name(i), true);
+}
+
+void TTableInfoMapper::ConvertDefaultValuesBySourceDBType(TTableInfo &info, const std::string &sourceWord,
+                                                          const std::string &targetWord) {
+  NameValueList &defaults = info.DefaultValues;
+  for (size_t n = defaults.Count(); n-- > 0;) {
+    const std::string name = defaults.Name(n);
+    const std::string stored = defaults.ValueFromIndex(n);
+    // A current date or time default keeps its meaning; reduced like a value it would
+    // become a stray word or parenthesis.
+    std::string keyword = CurrentTimeKeyword(stored);
+    std::string value = keyword.empty() ? SimplifyDefaultValue(stored) : keyword;
+    if (sourceWord != targetWord) {
+      const std::string type = info.FieldType(name);
+      if (sourceWord == "mysql") {
+        if (type == "bit") {
+          value = Contains(stored, "1") ? "1" : "0";
+        } else if (Contains(type, "int")) {
+          if (!value.empty() && value.front() == '"') value.erase(0, 1);
+          if (!value.empty() && value.back() == '"') value.pop_back();
+        }
+      } else if (sourceWord == "postgres") {
+        if (Contains(type, "int") && Contains(stored, "seq")) value.clear();
+      } else if (sourceWord == "sqlite") {
+        if (type == "boolean") value = Contains(LowerCase(stored), "t") ? "1" : "0";
+      }
+      if (value != stored)
+        GlobalLog().Debug("TTableInfoMapper.ConvertDefaultValuesBySourceDBType: " + stored + " => " + value);
+    }
+    SetValueAt(defaults, n, value);
+  }
+}
+
+void TTableInfoMapper::ConvertDefaultValuesByDestDBType(TTableInfo &info, const std::string &targetWord) {
+  NameValueList &defaults = info.DefaultValues;
+  for (size_t n = defaults.Count(); n-- > 0;) {
+    const std::string name = defaults.Name(n);
+    const std::string old = defaults.ValueFromIndex(n);
+    const std::string type = info.FieldType(name);
+    std::string value = old;
+    if (targetWord == "mysql" && (Contains(type, "text") || type == "datetime")) value.clear();
+    if (targetWord == "mssql" && LowerCase(info.PrimaryKeys.Value(name)) == "true") value.clear();
+    if (LowerCase(value) == "null") value = Contains(type, "int") ? "0" : "";
+    if (value != old) GlobalLog().Debug("TTableInfoMapper.ConvertDefaultValuesByDestDBType: " + old + " => " + value);
+    SetValueAt(defaults, n, value);
+  }
+  if (targetWord == "mysql") {
+    int timestamps = 0;
+    for (size_t i = 0; i < info.FieldTypes.Count(); ++i)
+      if (info.FieldTypes.ValueFromIndex(i) == "timestamp") ++timestamps;
+    if (timestamps > 1)
+      for (size_t i = 0; i < info.FieldTypes.Count(); ++i)
+        if (info.FieldTypes.ValueFromIndex(i) == "timestamp") defaults.SetValue(info.FieldTypes.Name(i), "");
+  }
+}
+
+void TTableInfoMapper::AdjustIndexes(TTableInfo &info, const std::string &targetWord) {
+  for (size_t n = info.IndexTypes.Count(); n-- > 0;) {
+    const std::string index = info.IndexTypes.Name(n);
+    const std::string columns = info.Indexes.Value(index);
+    const std::string type = LowerCase(info.FieldType(columns));
+    bool remove = false;
+    if (targetWord == "db2") {
+      remove = (Contains(type, "varchar") && TypeSize(type, ')') >= 1023) || type == "blob" || type == "clob" ||
+               type == "dbclob" || type == "long varchar" || type == "long vargraphic";
+    } else if (targetWord == "oracle") {
+      remove = type == "blob" || type == "clob" || type == "nclob";
+    } else if (targetWord == "mssql") {
+      remove = Contains(type, "(max)");
+    } else if (targetWord == "mysql") {
+      remove = Contains(type, "blob") || Contains(type, "text");
+    }
+    if (remove) {
+      info.RemoveIndex(index);
+      info.PrimaryKeys.SetBoolValue(columns, false);
+    }
+  }
+}
+
+std::string TTableInfoMapper::SimplifyDefaultValue(const std::string &value) {
+  std::string r = value;
+  if (!Contains(r, "()")) {
+    size_t open = r.find('(');
+    size_t close = open == std::string::npos ? std::string::npos : r.find(')', open + 1);
+    if (open != std::string::npos && close != std::string::npos) r = r.substr(open + 1, close - open - 1);
+  }
+  if (size_t open = r.find('('); open != std::string::npos) r = r.substr(open + 1);
+  if (size_t cast = r.find("::"); cast != std::string::npos) r = Contains(r, "seq") ? "" : r.substr(0, cast);
+  if (Contains(r, "N'")) r = r.substr(r.find('N') + 1);
+  if (r.size() >= 2 && r.front() == '\'' && r.back() == '\'') r = ReplaceAll(r.substr(1, r.size() - 2), "''", "'");
+  GlobalLog().Debug("TTableInfoMapper.SimplifyDefaultValue: " + value + " => " + r);
+  return r;
+}
+
+} // namespace tabuvert
