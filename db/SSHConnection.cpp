@@ -1,0 +1,465 @@
+#include "db/SSHConnection.h"
+
+#include <libssh/callbacks.h>
+#include <libssh/libssh.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "app/Log.h"
+#include "db/SSHHostKey.h"
+#include "platform/Error.h"
+#include "platform/KnownFolders.h"
+
+namespace tabuvert {
+
+namespace {
+
+std::mutex gDefaultConfirmLock;
+THostKeyConfirm gDefaultConfirm;
+
+THostKeyConfirm DefaultConfirm() {
+  std::lock_guard<std::mutex> lock(gDefaultConfirmLock);
+  return gDefaultConfirm;
+}
+
+[[noreturn]] void Fail(const std::string &message) { throw Error(message, ErrorKind::Connect); }
+
+struct SessionDeleter {
+  void operator()(ssh_session s) const {
+    if (ssh_is_connected(s)) ssh_disconnect(s);
+    ssh_free(s);
+  }
+};
+using SessionPtr = std::unique_ptr<ssh_session_struct, SessionDeleter>;
+
+class TFd {
+public:
+  TFd() = default;
+  explicit TFd(int fd) : fd_(fd) {}
+  ~TFd() { Reset(); }
+  TFd(TFd &&o) noexcept : fd_(o.Release()) {}
+  TFd &operator=(TFd &&o) noexcept {
+    if (this != &o) {
+      Reset();
+      fd_ = o.Release();
+    }
+    return *this;
+  }
+  int Get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
+  void Reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+private:
+  int fd_ = -1;
+};
+
+// A listening socket on 127.0.0.1:port, or an empty TFd when the port is taken.
+TFd ListenOnLoopback(int port) {
+  TFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (fd.Get() < 0) return {};
+  int one = 1;
+  // Lets a port whose last connections linger in TIME_WAIT be used again; a port
+  // with a listening socket stays taken.
+  setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(uint16_t(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd.Get(), reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) return {};
+  if (listen(fd.Get(), SOMAXCONN) != 0) return {};
+  return fd;
+}
+
+// A byte queue with a fixed capacity.
+class TBuffer {
+public:
+  explicit TBuffer(size_t capacity) : data_(capacity) {}
+  size_t Size() const { return end_ - begin_; }
+  bool Empty() const { return begin_ == end_; }
+  size_t Room() {
+    if (begin_ == end_) begin_ = end_ = 0;
+    if (end_ == data_.size() && begin_ > 0) {
+      std::memmove(data_.data(), data_.data() + begin_, end_ - begin_);
+      end_ -= begin_;
+      begin_ = 0;
+    }
+    return data_.size() - end_;
+  }
+  char *Tail() { return data_.data() + end_; }
+  void Added(size_t n) { end_ += n; }
+  const char *Head() const { return data_.data() + begin_; }
+  void Consumed(size_t n) { begin_ += n; }
+
+private:
+  std::vector<char> data_;
+  size_t begin_ = 0, end_ = 0;
+};
+
+constexpr size_t kToClientCapacity = 512 * 1024;
+constexpr size_t kToServerCapacity = 128 * 1024;
+
+} // namespace
+
+// Moves bytes between the accepted local connections and their SSH channels.
+// Owns the SSH session, the listener and a wake-up event; after Start only the
+// forwarding thread touches the session.
+class TSSHConnection::TForwarder {
+public:
+  TForwarder(SessionPtr session, TFd listener, std::string destHost, int destPort, int localPort)
+      : session_(std::move(session)), listener_(std::move(listener)), wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+        destHost_(std::move(destHost)), destPort_(destPort), localPort_(localPort) {
+    if (wake_.Get() < 0) Fail("Can not use SSH tunneling: " + std::string(strerror(errno)) + ".");
+    ssh_set_blocking(session_.get(), 0);
+    event_ = ssh_event_new();
+    if (!event_ || ssh_event_add_session(event_, session_.get()) != SSH_OK) {
+      if (event_) ssh_event_free(event_);
+      Fail("Can not use SSH tunneling: can not watch the SSH session.");
+    }
+    open_ = true;
+    thread_ = std::thread([this] { Run(); });
+  }
+
+  ~TForwarder() {
+    stop_ = true;
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(wake_.Get(), &one, sizeof one);
+    if (thread_.joinable()) thread_.join();
+    // The thread has freed every channel; the session goes last.
+    ssh_event_remove_session(event_, session_.get());
+    ssh_event_free(event_);
+  }
+
+  bool IsOpen() const { return open_; }
+
+private:
+  struct TConn {
+    TFd fd;
+    ssh_channel channel = nullptr;
+    bool opening = true;
+    std::chrono::steady_clock::time_point openStarted;
+    TBuffer toClient{kToClientCapacity};
+    TBuffer toServer{kToServerCapacity};
+    bool channelPending = true; // the channel may hold unread data or news
+    bool clientEof = false;     // the local side finished sending
+    bool eofSent = false;       // ... and the channel was told so
+    bool serverEof = false;     // the channel finished sending
+    bool clientShut = false;    // ... and the local side was told so
+    bool done = false;
+    ssh_channel_callbacks_struct callbacks{};
+  };
+
+  // Only a signal: the data stays in the channel's buffer until Pump reads it,
+  // so the channel's window keeps the server from sending more than fits.
+  static int OnChannelData(ssh_session, ssh_channel, void *, uint32_t, int, void *user) {
+    static_cast<TConn *>(user)->channelPending = true;
+    return 0;
+  }
+  static void OnChannelEvent(ssh_session, ssh_channel, void *user) {
+    static_cast<TConn *>(user)->channelPending = true;
+  }
+
+  void Run() {
+    std::vector<pollfd> fds;
+    while (!stop_) {
+      bool progress = false;
+      for (auto &c : conns_)
+        progress |= Pump(*c);
+      if (!ssh_is_connected(session_.get())) {
+        GlobalLog().Error("SSH tunnel closed: " + std::string(ssh_get_error(session_.get())));
+        break;
+      }
+      std::erase_if(conns_, [](const std::unique_ptr<TConn> &c) { return c->done; });
+      bool pending = false;
+      for (auto &c : conns_)
+        pending |= c->channelPending && !c->opening && !c->serverEof && c->toClient.Room() > 0;
+      if (progress || pending) continue;
+
+      fds.clear();
+      fds.push_back({wake_.Get(), POLLIN, 0});
+      fds.push_back({listener_.Get(), POLLIN, 0});
+      int flags = ssh_get_poll_flags(session_.get());
+      fds.push_back({ssh_get_fd(session_.get()), short(POLLIN | ((flags & SSH_WRITE_PENDING) ? POLLOUT : 0)), 0});
+      bool opening = false;
+      for (auto &c : conns_) {
+        short ev = 0;
+        if (!c->clientEof && c->toServer.Room() > 0) ev |= POLLIN;
+        if (!c->toClient.Empty()) ev |= POLLOUT;
+        fds.push_back({c->fd.Get(), ev, 0});
+        opening |= c->opening;
+      }
+      int rc = poll(fds.data(), fds.size(), opening ? 50 : 1000);
+      if (rc < 0 && errno != EINTR) {
+        GlobalLog().Error("SSH tunnel: poll failed: " + std::string(strerror(errno)));
+        break;
+      }
+      if (rc > 0 && (fds[2].revents & (POLLIN | POLLOUT | POLLERR | POLLHUP))) {
+        // Lets libssh read and write its socket; channel data is reported by the callbacks.
+        ssh_event_dopoll(event_, 0);
+      }
+      if (rc > 0 && (fds[1].revents & POLLIN)) Accept();
+    }
+    for (auto &c : conns_)
+      Drop(*c);
+    conns_.clear();
+    listener_.Reset();
+    open_ = false;
+  }
+
+  void Accept() {
+    for (;;) {
+      int fd = accept4(listener_.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0) {
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
+          GlobalLog().Warn("SSH tunnel: accept failed: " + std::string(strerror(errno)));
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        return;
+      }
+      int one = 1;
+      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      auto c = std::make_unique<TConn>();
+      c->fd = TFd(fd);
+      c->channel = ssh_channel_new(session_.get());
+      if (!c->channel) {
+        GlobalLog().Warn("SSH tunnel: can not create a channel: " + std::string(ssh_get_error(session_.get())));
+        continue;
+      }
+      ssh_callbacks_init(&c->callbacks);
+      c->callbacks.userdata = c.get();
+      c->callbacks.channel_data_function = &OnChannelData;
+      c->callbacks.channel_eof_function = &OnChannelEvent;
+      c->callbacks.channel_close_function = &OnChannelEvent;
+      ssh_set_channel_callbacks(c->channel, &c->callbacks);
+      c->openStarted = std::chrono::steady_clock::now();
+      conns_.push_back(std::move(c));
+    }
+  }
+
+  // Frees the channel and closes the local socket.
+  void Drop(TConn &c) {
+    if (c.channel) {
+      ssh_remove_channel_callbacks(c.channel, &c.callbacks);
+      if (!c.opening && ssh_channel_is_open(c.channel)) ssh_channel_close(c.channel);
+      ssh_channel_free(c.channel);
+      c.channel = nullptr;
+    }
+    c.fd.Reset();
+    c.done = true;
+  }
+
+  // Moves what can move now for one connection without blocking; true when anything changed.
+  bool Pump(TConn &c) {
+    if (c.done) return false;
+    if (c.opening) {
+      int rc = ssh_channel_open_forward(c.channel, destHost_.c_str(), destPort_, "127.0.0.1", localPort_);
+      if (rc == SSH_OK) {
+        c.opening = false;
+        return true;
+      }
+      if (rc == SSH_AGAIN) {
+        if (std::chrono::steady_clock::now() - c.openStarted < std::chrono::seconds(ForwardOpenTimeoutSeconds))
+          return false;
+        GlobalLog().Warn("SSH tunnel: forwarding to " + destHost_ + ":" + std::to_string(destPort_) + " timed out.");
+      } else {
+        GlobalLog().Warn("SSH tunnel: forwarding to " + destHost_ + ":" + std::to_string(destPort_) +
+                         " failed: " + ssh_get_error(session_.get()));
+      }
+      Drop(c);
+      return true;
+    }
+
+    bool progress = false;
+    // Local side to server.
+    if (!c.clientEof && c.toServer.Room() > 0) {
+      ssize_t n = recv(c.fd.Get(), c.toServer.Tail(), c.toServer.Room(), 0);
+      if (n > 0) {
+        c.toServer.Added(size_t(n));
+        progress = true;
+      } else if (n == 0) {
+        c.clientEof = true;
+        progress = true;
+      } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        Drop(c);
+        return true;
+      }
+    }
+    if (!c.toServer.Empty()) {
+      uint32_t window = ssh_channel_window_size(c.channel);
+      if (window > 0) {
+        uint32_t len = uint32_t(std::min<size_t>(c.toServer.Size(), window));
+        int n = ssh_channel_write(c.channel, c.toServer.Head(), len);
+        if (n == SSH_ERROR) {
+          Drop(c);
+          return true;
+        }
+        if (n > 0) {
+          c.toServer.Consumed(size_t(n));
+          progress = true;
+        }
+      }
+    }
+    if (c.clientEof && c.toServer.Empty() && !c.eofSent) {
+      ssh_channel_send_eof(c.channel);
+      c.eofSent = true;
+      progress = true;
+    }
+
+    // Server to local side.
+    if (!c.serverEof && c.toClient.Room() > 0 && c.channelPending) {
+      c.channelPending = false;
+      uint32_t room = uint32_t(c.toClient.Room());
+      int n = ssh_channel_read_nonblocking(c.channel, c.toClient.Tail(), room, 0);
+      if (n > 0) {
+        c.toClient.Added(size_t(n));
+        c.channelPending = uint32_t(n) == room; // more may wait
+        progress = true;
+      } else if (n == SSH_EOF || (n == 0 && (ssh_channel_is_eof(c.channel) || ssh_channel_is_closed(c.channel)))) {
+        c.serverEof = true;
+        progress = true;
+      } else if (n == SSH_ERROR) {
+        Drop(c);
+        return true;
+      }
+    }
+    if (!c.toClient.Empty()) {
+      ssize_t n = send(c.fd.Get(), c.toClient.Head(), c.toClient.Size(), MSG_NOSIGNAL);
+      if (n > 0) {
+        c.toClient.Consumed(size_t(n));
+        progress = true;
+      } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        Drop(c);
+        return true;
+      }
+    }
+    if (c.serverEof && c.toClient.Empty() && !c.clientShut) {
+      shutdown(c.fd.Get(), SHUT_WR);
+      c.clientShut = true;
+      progress = true;
+    }
+    if ((c.eofSent && c.clientShut) || (c.clientShut && ssh_channel_is_closed(c.channel))) {
+      Drop(c);
+      return true;
+    }
+    return progress;
+  }
+
+  SessionPtr session_;
+  ssh_event event_ = nullptr;
+  TFd listener_;
+  TFd wake_;
+  std::string destHost_;
+  int destPort_;
+  int localPort_;
+  std::vector<std::unique_ptr<TConn>> conns_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> open_{false};
+  std::thread thread_;
+};
+
+void TSSHConnection::SetDefaultHostKeyConfirm(THostKeyConfirm hook) {
+  std::lock_guard<std::mutex> lock(gDefaultConfirmLock);
+  gDefaultConfirm = std::move(hook);
+}
+
+TSSHConnection::TSSHConnection() = default;
+
+TSSHConnection::~TSSHConnection() { CloseTunnel(); }
+
+bool TSSHConnection::IsOpen() const { return forwarder_ && forwarder_->IsOpen(); }
+
+void TSSHConnection::CloseTunnel() { forwarder_.reset(); }
+
+namespace {
+
+void Authenticate(ssh_session s, const std::string &user, const std::string &password, const std::string &where) {
+  int rc = ssh_userauth_none(s, nullptr);
+  if (rc == SSH_AUTH_SUCCESS) return;
+  if (rc == SSH_AUTH_ERROR) Fail("SSH logon to " + where + " failed: " + ssh_get_error(s));
+  int methods = ssh_userauth_list(s, nullptr);
+  if (methods & SSH_AUTH_METHOD_PASSWORD) {
+    rc = ssh_userauth_password(s, nullptr, password.c_str());
+  } else if (methods & SSH_AUTH_METHOD_INTERACTIVE) {
+    // Servers that ask for the password through keyboard-interactive prompts.
+    rc = ssh_userauth_kbdint(s, nullptr, nullptr);
+    while (rc == SSH_AUTH_INFO) {
+      int prompts = ssh_userauth_kbdint_getnprompts(s);
+      for (int i = 0; i < prompts; ++i) {
+        char echo = 0;
+        ssh_userauth_kbdint_getprompt(s, unsigned(i), &echo);
+        ssh_userauth_kbdint_setanswer(s, unsigned(i), echo ? "" : password.c_str());
+      }
+      rc = ssh_userauth_kbdint(s, nullptr, nullptr);
+    }
+  } else {
+    Fail("SSH logon to " + where + " failed: the server does not accept password authentication.");
+  }
+  if (rc == SSH_AUTH_SUCCESS) return;
+  if (rc == SSH_AUTH_ERROR) Fail("SSH logon to " + where + " failed: " + ssh_get_error(s));
+  Fail("SSH logon to " + where + " failed: access denied for user \"" + user + "\" (wrong user name or password).");
+}
+
+} // namespace
+
+void TSSHConnection::OpenTunnel() {
+  CloseTunnel();
+  const std::string where = host_ + ":" + std::to_string(port_);
+
+  SessionPtr session(ssh_new());
+  if (!session) Fail("Can not create an SSH session.");
+  ssh_session s = session.get();
+  // Only our own settings count: no ~/.ssh/config, and the one known_hosts file of the program.
+  int no = 0, yes = 1;
+  long timeout = ForwardOpenTimeoutSeconds;
+  unsigned int port = unsigned(port_);
+  const std::string knownHosts = KnownHostsPath();
+  ssh_options_set(s, SSH_OPTIONS_PROCESS_CONFIG, &no);
+  if (ssh_options_set(s, SSH_OPTIONS_HOST, host_.c_str()) != SSH_OK ||
+      ssh_options_set(s, SSH_OPTIONS_PORT, &port) != SSH_OK ||
+      ssh_options_set(s, SSH_OPTIONS_USER, userName_.c_str()) != SSH_OK)
+    Fail("SSH connect to " + where + " failed: " + ssh_get_error(s));
+  ssh_options_set(s, SSH_OPTIONS_KNOWNHOSTS, knownHosts.c_str());
+  ssh_options_set(s, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, knownHosts.c_str());
+  ssh_options_set(s, SSH_OPTIONS_TIMEOUT, &timeout);
+  ssh_options_set(s, SSH_OPTIONS_NODELAY, &yes);
+
+  if (ssh_connect(s) != SSH_OK) Fail("SSH connect to " + where + " failed: " + ssh_get_error(s));
+  // The host key is checked before the password is sent.
+  CheckHostKey(s, host_, port_, knownHosts, confirm_ ? confirm_ : DefaultConfirm());
+  Authenticate(s, userName_, password_, where);
+
+  TFd listener;
+  const int port0 = localPort_;
+  for (int i = 0; i < PortSearchCount; ++i) {
+    int candidate = port0 + i;
+    if (candidate <= 0 || candidate > 65535) break;
+    listener = ListenOnLoopback(candidate);
+    if (listener.Get() >= 0) {
+      localPort_ = candidate;
+      break;
+    }
+  }
+  if (listener.Get() < 0) Fail("Can not use SSH tunneling: bing listen port error.");
+
+  forwarder_ = std::make_unique<TForwarder>(std::move(session), std::move(listener), host_, destPort_, localPort_);
+  GlobalLog().Debug("SSH tunnel open: 127.0.0.1:" + std::to_string(localPort_) + " -> " + host_ + ":" +
+                    std::to_string(destPort_) + " via " + userName_ + "@" + where);
+}
+
+} // namespace tabuvert

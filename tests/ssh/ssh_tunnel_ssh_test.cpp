@@ -1,0 +1,390 @@
+// The SSH tunnel against the test sshd, forwarding to the test MariaDB.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <libssh/libssh.h>
+#include <mysql.h>
+
+#include <arpa/inet.h>
+#include <cstdlib>
+#include <fstream>
+#include <netinet/in.h>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "app/Log.h"
+#include "db/SSHConnection.h"
+#include "platform/Error.h"
+#include "platform/KnownFolders.h"
+#include "support/TestSupport.h"
+
+using namespace tabuvert;
+using tabuvert::test::TempDir;
+
+namespace {
+
+// The test servers' addresses from the environment; fails under CI when they are missing.
+struct ServerSettings {
+  std::string sshHost, sshUser, sshPassword, mysqlUser, mysqlPassword, mysqlDatabase;
+  int sshPort = 0, mysqlPort = 0;
+};
+
+std::optional<ServerSettings> RequireServers() {
+  auto env = [](const char *n) {
+    const char *v = getenv(n);
+    return std::string(v ? v : "");
+  };
+  ServerSettings s{env("TV_SSH_HOST"),
+                   env("TV_SSH_USER"),
+                   env("TV_SSH_PASSWORD"),
+                   env("TV_MYSQL_USER"),
+                   env("TV_MYSQL_PASSWORD"),
+                   env("TV_MYSQL_DATABASE"),
+                   atoi(env("TV_SSH_PORT").c_str()),
+                   atoi(env("TV_MYSQL_PORT").c_str())};
+  if (s.sshHost.empty() || s.sshPort == 0 || s.mysqlPort == 0) {
+    if (env("CI") == "true") ADD_FAILURE() << "test servers missing (TV_SSH_*, TV_MYSQL_*)";
+    return std::nullopt;
+  }
+  return s;
+}
+
+// A listening socket on 127.0.0.1:port; -1 when the port is taken.
+int Listen(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(uint16_t(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(fd, 4) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The first port of a run of `count` free ports (other test programs may use the default range).
+int FreePortRun(int count) {
+  std::mt19937 rng(std::random_device{}());
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    int base = 20000 + int(rng() % 30000);
+    bool ok = true;
+    for (int p = base; p < base + count && ok; ++p) {
+      int fd = Listen(p);
+      ok = fd >= 0;
+      if (fd >= 0) close(fd);
+    }
+    if (ok) return base;
+  }
+  throw std::runtime_error("no free port run");
+}
+
+bool CanConnect(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(uint16_t(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool ok = connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+  close(fd);
+  return ok;
+}
+
+std::string ReadFile(const std::string &path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+struct MysqlCloser {
+  void operator()(MYSQL *m) const { mysql_close(m); }
+};
+using MysqlPtr = std::unique_ptr<MYSQL, MysqlCloser>;
+
+MysqlPtr ConnectMysql(const ServerSettings &s, int port) {
+  MysqlPtr m(mysql_init(nullptr));
+  unsigned timeout = 20;
+  mysql_options(m.get(), MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+  if (!mysql_real_connect(m.get(), "127.0.0.1", s.mysqlUser.c_str(), s.mysqlPassword.c_str(), s.mysqlDatabase.c_str(),
+                          unsigned(port), nullptr, 0))
+    throw std::runtime_error(mysql_error(m.get()));
+  return m;
+}
+
+// Sum of the lengths of a query's rows, streamed.
+uint64_t StreamBytes(MYSQL *m, const std::string &sql, uint64_t *rows = nullptr) {
+  if (mysql_query(m, sql.c_str()) != 0) throw std::runtime_error(mysql_error(m));
+  MYSQL_RES *res = mysql_use_result(m);
+  uint64_t total = 0, count = 0;
+  unsigned fields = mysql_num_fields(res);
+  while (mysql_fetch_row(res)) {
+    unsigned long *lengths = mysql_fetch_lengths(res);
+    for (unsigned i = 0; i < fields; ++i)
+      total += lengths[i];
+    ++count;
+  }
+  bool failed = mysql_errno(m) != 0;
+  mysql_free_result(res);
+  if (failed) throw std::runtime_error(mysql_error(m));
+  if (rows) *rows = count;
+  return total;
+}
+
+class SshTunnel : public ::testing::Test {
+protected:
+  void SetUp() override {
+    servers_ = RequireServers();
+    if (!servers_) GTEST_SKIP() << "test servers not running";
+    const char *old = getenv("XDG_CONFIG_HOME");
+    oldConfig_ = old ? std::optional<std::string>(old) : std::nullopt;
+    setenv("XDG_CONFIG_HOME", config_.Path().c_str(), 1);
+    GlobalLog().AddAppender(&log_);
+  }
+  void TearDown() override {
+    GlobalLog().RemoveAppender(&log_);
+    if (oldConfig_)
+      setenv("XDG_CONFIG_HOME", oldConfig_->c_str(), 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
+    // No secret may reach the log.
+    EXPECT_EQ(log_.Text().find(servers_ ? servers_->sshPassword : "\x01"), std::string::npos);
+  }
+
+  std::unique_ptr<TSSHConnection> NewTunnel(int localPort) {
+    auto t = std::make_unique<TSSHConnection>();
+    t->SetSSHHost(servers_->sshHost);
+    t->SetSSHPort(servers_->sshPort);
+    t->SetSSHUserName(servers_->sshUser);
+    t->SetSSHPassword(servers_->sshPassword);
+    t->SetDestPort(servers_->mysqlPort);
+    t->SetLocalPort(localPort);
+    return t;
+  }
+
+  // Opens once with a confirming hook so that the server's key is stored.
+  void TrustServer() {
+    auto t = NewTunnel(FreePortRun(20));
+    t->SetHostKeyConfirm([](const std::string &) { return true; });
+    t->OpenTunnel();
+  }
+
+  std::string OpenError(TSSHConnection &t) {
+    try {
+      t.OpenTunnel();
+    } catch (const Error &e) {
+      EXPECT_EQ(e.kind(), ErrorKind::Connect);
+      EXPECT_FALSE(t.IsOpen());
+      return e.what();
+    }
+    ADD_FAILURE() << "OpenTunnel succeeded";
+    return {};
+  }
+
+  std::optional<ServerSettings> servers_;
+  TempDir config_;
+  std::optional<std::string> oldConfig_;
+  TMemoryLogAppender log_{1 << 20};
+};
+
+TEST(SshTunnelObject, NewObjectDefaults) {
+  TSSHConnection t;
+  EXPECT_EQ(t.LocalPort(), 4217);
+  EXPECT_EQ(t.SSHPort(), 22);
+  EXPECT_FALSE(t.IsOpen());
+  t.CloseTunnel(); // harmless when nothing is open
+  EXPECT_FALSE(t.IsOpen());
+}
+
+TEST_F(SshTunnel, FirstLogonConfirmsKeyThenMysqlRunsThroughTunnelAndNextLogonAsksNothing) {
+  const int base = FreePortRun(20);
+  auto t = NewTunnel(base);
+  std::vector<std::string> questions;
+  t->SetHostKeyConfirm([&](const std::string &q) {
+    questions.push_back(q);
+    return true;
+  });
+  t->OpenTunnel();
+  ASSERT_TRUE(t->IsOpen());
+  EXPECT_EQ(t->LocalPort(), base);
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_THAT(questions[0], ::testing::MatchesRegex("The authenticity of server can not be verified\\.\r\n"
+                                                    "Fingerprint for the key received from server: "
+                                                    "SHA256:[A-Za-z0-9+/]{43}\\.\r\n"
+                                                    "Key length: [0-9]+ bits\\.\r\n"
+                                                    "Are you sure you want to continue connecting\\?"));
+  EXPECT_NE(ReadFile(KnownHostsPath()).find("[" + servers_->sshHost + "]:" + std::to_string(servers_->sshPort)),
+            std::string::npos);
+
+  {
+    MysqlPtr m = ConnectMysql(*servers_, t->LocalPort());
+    uint64_t rows = 0, expected = 0;
+    for (int i = 1; i <= 100; ++i)
+      expected += std::to_string(i).size() + 1000 + 200000;
+    // Megabytes both ways: a long statement up, rows down.
+    std::string sql = "SELECT seq, REPEAT('x', 1000), '" + std::string(200000, 'y') + "' FROM seq_1_to_100";
+    EXPECT_EQ(StreamBytes(m.get(), sql, &rows), expected);
+    EXPECT_EQ(rows, 100u);
+  }
+  t->CloseTunnel();
+  EXPECT_FALSE(t->IsOpen());
+  EXPECT_FALSE(CanConnect(base));
+
+  // The stored key now passes without asking, also with no hook at all.
+  auto again = NewTunnel(base);
+  again->OpenTunnel();
+  EXPECT_TRUE(again->IsOpen());
+  MysqlPtr m = ConnectMysql(*servers_, again->LocalPort());
+  EXPECT_EQ(mysql_query(m.get(), "SELECT 1"), 0);
+  mysql_free_result(mysql_store_result(m.get()));
+}
+
+TEST_F(SshTunnel, CarriesManyConnectionsAtOnce) {
+  TrustServer();
+  auto t = NewTunnel(FreePortRun(20));
+  t->OpenTunnel();
+  std::vector<std::thread> threads;
+  std::vector<uint64_t> bytes(8, 0);
+  std::vector<std::string> errors(8);
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&, i] {
+      try {
+        MysqlPtr m = ConnectMysql(*servers_, t->LocalPort());
+        bytes[size_t(i)] = StreamBytes(m.get(), "SELECT REPEAT(CHAR(65 + seq % 26), 500) FROM seq_1_to_20000");
+      } catch (const std::exception &e) {
+        errors[size_t(i)] = e.what();
+      }
+    });
+  for (auto &th : threads)
+    th.join();
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(errors[size_t(i)], "");
+    EXPECT_EQ(bytes[size_t(i)], 20000u * 500);
+  }
+  EXPECT_TRUE(t->IsOpen());
+}
+
+TEST_F(SshTunnel, TakenPortsAreSkippedAndTheNextSearchStartsAtTheLastPort) {
+  TrustServer();
+  const int base = FreePortRun(22);
+  int blockA = Listen(base), blockB = Listen(base + 1);
+  ASSERT_GE(blockA, 0);
+  ASSERT_GE(blockB, 0);
+  auto t = NewTunnel(base);
+  t->OpenTunnel();
+  EXPECT_EQ(t->LocalPort(), base + 2);
+  t->CloseTunnel();
+  close(blockA);
+  close(blockB);
+  // The search starts at the port used last, not at the freed ones below it.
+  t->OpenTunnel();
+  EXPECT_EQ(t->LocalPort(), base + 2);
+  EXPECT_TRUE(t->IsOpen());
+}
+
+TEST_F(SshTunnel, TwentyTakenPortsFailWithTheBindText) {
+  TrustServer();
+  const int base = FreePortRun(21);
+  std::vector<int> blocks;
+  for (int p = base; p < base + 20; ++p)
+    blocks.push_back(Listen(p));
+  auto t = NewTunnel(base);
+  EXPECT_EQ(OpenError(*t), "Can not use SSH tunneling: bing listen port error.");
+  for (int fd : blocks)
+    close(fd);
+  EXPECT_EQ(t->LocalPort(), base);
+}
+
+TEST_F(SshTunnel, WrongPasswordFailsWithoutShowingIt) {
+  TrustServer();
+  auto t = NewTunnel(FreePortRun(20));
+  const std::string wrong = "Wr0ng-" + servers_->sshPassword + "-pw";
+  t->SetSSHPassword(wrong);
+  const std::string message = OpenError(*t);
+  EXPECT_NE(message.find("SSH logon to"), std::string::npos) << message;
+  EXPECT_NE(message.find(servers_->sshUser), std::string::npos) << message;
+  EXPECT_EQ(message.find(wrong), std::string::npos);
+  EXPECT_EQ(log_.Text().find(wrong), std::string::npos);
+}
+
+TEST_F(SshTunnel, UnknownKeyIsRefusedWithoutConfirmationAndWhenDeclined) {
+  auto t = NewTunnel(FreePortRun(20));
+  const std::string unattended = OpenError(*t);
+  const std::string name = "[" + servers_->sshHost + "]:" + std::to_string(servers_->sshPort);
+  EXPECT_NE(unattended.find(name), std::string::npos) << unattended;
+  EXPECT_NE(unattended.find("SHA256:"), std::string::npos) << unattended;
+  EXPECT_NE(unattended.find(KnownHostsPath()), std::string::npos) << unattended;
+  EXPECT_NE(unattended.find("log on to this server once in the window"), std::string::npos) << unattended;
+
+  int asked = 0;
+  t->SetHostKeyConfirm([&](const std::string &) { return ++asked, false; });
+  EXPECT_NE(OpenError(*t).find("was not accepted"), std::string::npos);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(ReadFile(KnownHostsPath()).find(name), std::string::npos);
+
+  // The process-wide hook answers for objects without their own.
+  TSSHConnection::SetDefaultHostKeyConfirm([&](const std::string &) { return ++asked, true; });
+  auto u = NewTunnel(FreePortRun(20));
+  u->OpenTunnel();
+  TSSHConnection::SetDefaultHostKeyConfirm(nullptr);
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(u->IsOpen());
+}
+
+TEST_F(SshTunnel, ChangedKeyIsRefusedNamingBothFingerprints) {
+  TrustServer();
+  // Replace the stored key by another key of the same type.
+  std::string line = ReadFile(KnownHostsPath());
+  std::istringstream fields(line);
+  std::string host, type, blob;
+  fields >> host >> type >> blob;
+  ssh_key other = nullptr;
+  enum ssh_keytypes_e kt = ssh_key_type_from_name(type.c_str());
+  ASSERT_EQ(ssh_pki_generate(kt,
+                             kt == SSH_KEYTYPE_RSA ? 2048
+                                                   : (kt == SSH_KEYTYPE_ECDSA_P384   ? 384
+                                                      : kt == SSH_KEYTYPE_ECDSA_P521 ? 521
+                                                                                     : 256),
+                             &other),
+            SSH_OK);
+  char *otherBlob = nullptr;
+  ASSERT_EQ(ssh_pki_export_pubkey_base64(other, &otherBlob), SSH_OK);
+  unsigned char *hash = nullptr;
+  size_t hashLen = 0;
+  ssh_get_publickey_hash(other, SSH_PUBLICKEY_HASH_SHA256, &hash, &hashLen);
+  char *otherFp = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, hashLen);
+  const std::string storedFingerprint = otherFp;
+  ssh_string_free_char(otherFp);
+  ssh_clean_pubkey_hash(&hash);
+  ssh_key_free(other);
+  std::ofstream(KnownHostsPath()) << host << " " << type << " " << otherBlob << "\n";
+  ssh_string_free_char(otherBlob);
+
+  auto t = NewTunnel(FreePortRun(20));
+  int asked = 0;
+  t->SetHostKeyConfirm([&](const std::string &) { return ++asked, true; });
+  const std::string message = OpenError(*t);
+  EXPECT_EQ(asked, 0); // never offered for confirmation
+  EXPECT_NE(message.find("has changed"), std::string::npos) << message;
+  EXPECT_NE(message.find(host), std::string::npos) << message;
+  EXPECT_NE(message.find(storedFingerprint), std::string::npos) << message;
+  // The server's fingerprint and the stored one.
+  const size_t first = message.find("SHA256:");
+  EXPECT_NE(message.find("SHA256:", first + 1), std::string::npos) << message;
+  EXPECT_NE(log_.Text().find("has changed"), std::string::npos);
+}
+
+TEST_F(SshTunnel, RefusedDestinationClosesOnlyThatConnection) {
+  TrustServer();
+  auto t = NewTunnel(FreePortRun(20));
+  t->SetDestPort(1); // nothing listens there on the SSH host
+  t->OpenTunnel();
+  EXPECT_THROW(ConnectMysql(*servers_, t->LocalPort()), std::runtime_error);
+  EXPECT_TRUE(t->IsOpen());
+}
+
+} // namespace
