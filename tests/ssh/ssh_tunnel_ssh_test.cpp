@@ -5,6 +5,8 @@
 #include <libssh/libssh.h>
 #include <mysql.h>
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <cstdlib>
 #include <fstream>
@@ -20,38 +22,13 @@
 #include "db/SSHConnection.h"
 #include "platform/Error.h"
 #include "platform/KnownFolders.h"
+#include "support/TestServers.h"
 #include "support/TestSupport.h"
 
 using namespace tabuvert;
 using tabuvert::test::TempDir;
 
 namespace {
-
-// The test servers' addresses from the environment; fails under CI when they are missing.
-struct ServerSettings {
-  std::string sshHost, sshUser, sshPassword, mysqlUser, mysqlPassword, mysqlDatabase;
-  int sshPort = 0, mysqlPort = 0;
-};
-
-std::optional<ServerSettings> RequireServers() {
-  auto env = [](const char *n) {
-    const char *v = getenv(n);
-    return std::string(v ? v : "");
-  };
-  ServerSettings s{env("TV_SSH_HOST"),
-                   env("TV_SSH_USER"),
-                   env("TV_SSH_PASSWORD"),
-                   env("TV_MYSQL_USER"),
-                   env("TV_MYSQL_PASSWORD"),
-                   env("TV_MYSQL_DATABASE"),
-                   atoi(env("TV_SSH_PORT").c_str()),
-                   atoi(env("TV_MYSQL_PORT").c_str())};
-  if (s.sshHost.empty() || s.sshPort == 0 || s.mysqlPort == 0) {
-    if (env("CI") == "true") ADD_FAILURE() << "test servers missing (TV_SSH_*, TV_MYSQL_*)";
-    return std::nullopt;
-  }
-  return s;
-}
 
 // A listening socket on 127.0.0.1:port; -1 when the port is taken.
 int Listen(int port) {
@@ -101,19 +78,11 @@ std::string ReadFile(const std::string &path) {
   return ss.str();
 }
 
-struct MysqlCloser {
-  void operator()(MYSQL *m) const { mysql_close(m); }
-};
-using MysqlPtr = std::unique_ptr<MYSQL, MysqlCloser>;
-
-MysqlPtr ConnectMysql(const ServerSettings &s, int port) {
-  MysqlPtr m(mysql_init(nullptr));
-  unsigned timeout = 20;
-  mysql_options(m.get(), MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-  if (!mysql_real_connect(m.get(), "127.0.0.1", s.mysqlUser.c_str(), s.mysqlPassword.c_str(), s.mysqlDatabase.c_str(),
-                          unsigned(port), nullptr, 0))
-    throw std::runtime_error(mysql_error(m.get()));
-  return m;
+// A connection to the test MariaDB through the local end of a tunnel.
+std::unique_ptr<test::MysqlConnection> ConnectMysql(test::MysqlServer server, int port) {
+  server.host = "127.0.0.1";
+  server.port = unsigned(port);
+  return std::make_unique<test::MysqlConnection>(server, server.database);
 }
 
 // Sum of the lengths of a query's rows, streamed.
@@ -138,8 +107,10 @@ uint64_t StreamBytes(MYSQL *m, const std::string &sql, uint64_t *rows = nullptr)
 class SshTunnel : public ::testing::Test {
 protected:
   void SetUp() override {
-    servers_ = RequireServers();
-    if (!servers_) GTEST_SKIP() << "test servers not running";
+    TV_REQUIRE_SSH(ssh);
+    TV_REQUIRE_MYSQL(mysql);
+    ssh_ = ssh;
+    mysql_ = mysql;
     const char *old = getenv("XDG_CONFIG_HOME");
     oldConfig_ = old ? std::optional<std::string>(old) : std::nullopt;
     setenv("XDG_CONFIG_HOME", config_.Path().c_str(), 1);
@@ -152,16 +123,18 @@ protected:
     else
       unsetenv("XDG_CONFIG_HOME");
     // No secret may reach the log.
-    EXPECT_EQ(log_.Text().find(servers_ ? servers_->sshPassword : "\x01"), std::string::npos);
+    if (!ssh_.password.empty()) {
+      EXPECT_EQ(log_.Text().find(ssh_.password), std::string::npos);
+    }
   }
 
   std::unique_ptr<TSSHConnection> NewTunnel(int localPort) {
     auto t = std::make_unique<TSSHConnection>();
-    t->SetSSHHost(servers_->sshHost);
-    t->SetSSHPort(servers_->sshPort);
-    t->SetSSHUserName(servers_->sshUser);
-    t->SetSSHPassword(servers_->sshPassword);
-    t->SetDestPort(servers_->mysqlPort);
+    t->SetSSHHost(ssh_.host);
+    t->SetSSHPort(int(ssh_.port));
+    t->SetSSHUserName(ssh_.user);
+    t->SetSSHPassword(ssh_.password);
+    t->SetDestPort(int(mysql_.port));
     t->SetLocalPort(localPort);
     return t;
   }
@@ -185,7 +158,8 @@ protected:
     return {};
   }
 
-  std::optional<ServerSettings> servers_;
+  test::SshServer ssh_;
+  test::MysqlServer mysql_;
   TempDir config_;
   std::optional<std::string> oldConfig_;
   TMemoryLogAppender log_{1 << 20};
@@ -217,17 +191,16 @@ TEST_F(SshTunnel, FirstLogonConfirmsKeyThenMysqlRunsThroughTunnelAndNextLogonAsk
                                                     "SHA256:[A-Za-z0-9+/]{43}\\.\r\n"
                                                     "Key length: [0-9]+ bits\\.\r\n"
                                                     "Are you sure you want to continue connecting\\?"));
-  EXPECT_NE(ReadFile(KnownHostsPath()).find("[" + servers_->sshHost + "]:" + std::to_string(servers_->sshPort)),
-            std::string::npos);
+  EXPECT_NE(ReadFile(KnownHostsPath()).find("[" + ssh_.host + "]:" + std::to_string(ssh_.port)), std::string::npos);
 
   {
-    MysqlPtr m = ConnectMysql(*servers_, t->LocalPort());
+    auto m = ConnectMysql(mysql_, t->LocalPort());
     uint64_t rows = 0, expected = 0;
     for (int i = 1; i <= 100; ++i)
       expected += std::to_string(i).size() + 1000 + 200000;
     // Megabytes both ways: a long statement up, rows down.
     std::string sql = "SELECT seq, REPEAT('x', 1000), '" + std::string(200000, 'y') + "' FROM seq_1_to_100";
-    EXPECT_EQ(StreamBytes(m.get(), sql, &rows), expected);
+    EXPECT_EQ(StreamBytes(m->Handle(), sql, &rows), expected);
     EXPECT_EQ(rows, 100u);
   }
   t->CloseTunnel();
@@ -238,9 +211,8 @@ TEST_F(SshTunnel, FirstLogonConfirmsKeyThenMysqlRunsThroughTunnelAndNextLogonAsk
   auto again = NewTunnel(base);
   again->OpenTunnel();
   EXPECT_TRUE(again->IsOpen());
-  MysqlPtr m = ConnectMysql(*servers_, again->LocalPort());
-  EXPECT_EQ(mysql_query(m.get(), "SELECT 1"), 0);
-  mysql_free_result(mysql_store_result(m.get()));
+  auto m = ConnectMysql(mysql_, again->LocalPort());
+  EXPECT_EQ(m->Value("SELECT 1"), "1");
 }
 
 TEST_F(SshTunnel, CarriesManyConnectionsAtOnce) {
@@ -253,8 +225,8 @@ TEST_F(SshTunnel, CarriesManyConnectionsAtOnce) {
   for (int i = 0; i < 8; ++i)
     threads.emplace_back([&, i] {
       try {
-        MysqlPtr m = ConnectMysql(*servers_, t->LocalPort());
-        bytes[size_t(i)] = StreamBytes(m.get(), "SELECT REPEAT(CHAR(65 + seq % 26), 500) FROM seq_1_to_20000");
+        auto m = ConnectMysql(mysql_, t->LocalPort());
+        bytes[size_t(i)] = StreamBytes(m->Handle(), "SELECT REPEAT(CHAR(65 + seq % 26), 500) FROM seq_1_to_20000");
       } catch (const std::exception &e) {
         errors[size_t(i)] = e.what();
       }
@@ -302,11 +274,11 @@ TEST_F(SshTunnel, TwentyTakenPortsFailWithTheBindText) {
 TEST_F(SshTunnel, WrongPasswordFailsWithoutShowingIt) {
   TrustServer();
   auto t = NewTunnel(FreePortRun(20));
-  const std::string wrong = "Wr0ng-" + servers_->sshPassword + "-pw";
+  const std::string wrong = "Wr0ng-" + ssh_.password + "-pw";
   t->SetSSHPassword(wrong);
   const std::string message = OpenError(*t);
   EXPECT_NE(message.find("SSH logon to"), std::string::npos) << message;
-  EXPECT_NE(message.find(servers_->sshUser), std::string::npos) << message;
+  EXPECT_NE(message.find(ssh_.user), std::string::npos) << message;
   EXPECT_EQ(message.find(wrong), std::string::npos);
   EXPECT_EQ(log_.Text().find(wrong), std::string::npos);
 }
@@ -314,7 +286,7 @@ TEST_F(SshTunnel, WrongPasswordFailsWithoutShowingIt) {
 TEST_F(SshTunnel, UnknownKeyIsRefusedWithoutConfirmationAndWhenDeclined) {
   auto t = NewTunnel(FreePortRun(20));
   const std::string unattended = OpenError(*t);
-  const std::string name = "[" + servers_->sshHost + "]:" + std::to_string(servers_->sshPort);
+  const std::string name = "[" + ssh_.host + "]:" + std::to_string(ssh_.port);
   EXPECT_NE(unattended.find(name), std::string::npos) << unattended;
   EXPECT_NE(unattended.find("SHA256:"), std::string::npos) << unattended;
   EXPECT_NE(unattended.find(KnownHostsPath()), std::string::npos) << unattended;
@@ -383,7 +355,7 @@ TEST_F(SshTunnel, RefusedDestinationClosesOnlyThatConnection) {
   auto t = NewTunnel(FreePortRun(20));
   t->SetDestPort(1); // nothing listens there on the SSH host
   t->OpenTunnel();
-  EXPECT_THROW(ConnectMysql(*servers_, t->LocalPort()), std::runtime_error);
+  EXPECT_THROW(ConnectMysql(mysql_, t->LocalPort()), std::runtime_error);
   EXPECT_TRUE(t->IsOpen());
 }
 
