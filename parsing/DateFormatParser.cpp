@@ -168,9 +168,18 @@ std::string TDateFormatParser::DetectRawColumnFormat(const TSampleRows &rows, si
 }
 
 std::string TDateFormatParser::ConvertValue(const std::string &value, const std::string &requested) {
+  std::string out;
+  ConvertValueTo(value, requested, out);
+  return out;
+}
+
+void TDateFormatParser::ConvertValueTo(const std::string &value, const std::string &requested, std::string &out) {
   EnsureBuilt();
   value_ = value;
-  if (value.empty()) return value_;
+  if (value.empty()) {
+    out.clear();
+    return;
+  }
   if (requested.size() == 17 && SameText(requested, kDetectPerRecord)) {
     requested_ = requested;
     format_ = InfoFor(detector_.Detect(value));
@@ -183,7 +192,7 @@ std::string TDateFormatParser::ConvertValue(const std::string &value, const std:
   else if (format_->excel)
     ConvertSerialNumber();
   FinishValue();
-  return value_;
+  out = value_;
 }
 
 void TDateFormatParser::ConvertSerialNumber() {

@@ -72,6 +72,8 @@ public:
   // The text a writer sends for value read with the requested format (a kind format,
   // a format name, or "detect per record"). Values that fit no pattern come back unchanged.
   std::string ConvertValue(const std::string &value, const std::string &requested);
+  // The same into out, reusing its storage: the per-row form for writers.
+  void ConvertValueTo(const std::string &value, const std::string &requested, std::string &out);
   // The date-time value of value read with a format name (or kind format). A value
   // that is not of the format's layout gives 1 January 1900; parts that form no valid
   // date or time (month 13, 31 April, an unknown month name) raise Error.

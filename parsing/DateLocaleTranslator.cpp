@@ -7,10 +7,10 @@ namespace tabuvert {
 
 namespace {
 
-const char *const kEnglishShort[12] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                       "jul", "aug", "sep", "oct", "nov", "dec"};
-const char *const kEnglishLong[12] = {"january", "february", "march",     "april",   "may",      "june",
-                                      "july",    "august",   "september", "october", "november", "december"};
+const std::string_view kEnglishShort[12] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                            "jul", "aug", "sep", "oct", "nov", "dec"};
+const std::string_view kEnglishLong[12] = {"january", "february", "march",     "april",   "may",      "june",
+                                           "july",    "august",   "september", "october", "november", "december"};
 
 void ReplaceFirst(std::string &s, std::string_view from, std::string_view to) {
   if (from.empty()) return;
@@ -25,6 +25,8 @@ TDateLocaleTranslator::TDateLocaleTranslator() {
   amPm_ = {l.amDesignator, l.pmDesignator};
   shortMonths_ = l.shortMonthNames;
   longMonths_ = l.longMonthNames;
+  for (int i = 0; i < 12; ++i)
+    foreign_[i] = !shortMonths_[i].empty() && !SameText(shortMonths_[i], kEnglishShort[i]);
 }
 
 bool TDateLocaleTranslator::HasLocaleAmPm(std::string_view text) const {
@@ -42,9 +44,7 @@ std::string TDateLocaleTranslator::TranslateAmPm(std::string_view text) const {
 
 // Locale names that already are the English abbreviations (in any letter case) are
 // left alone: every reader of the result takes them as they are.
-bool TDateLocaleTranslator::IsForeignMonth(int i) const {
-  return !shortMonths_[i].empty() && !SameText(shortMonths_[i], kEnglishShort[i]);
-}
+bool TDateLocaleTranslator::IsForeignMonth(int i) const { return foreign_[i]; }
 
 bool TDateLocaleTranslator::HasLocaleMonth(std::string_view text) const {
   for (int i = 0; i < 12; ++i)

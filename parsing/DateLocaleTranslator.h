@@ -32,6 +32,7 @@ private:
   std::array<std::string, 2> amPm_;
   std::array<std::string, 12> shortMonths_;
   std::array<std::string, 12> longMonths_;
+  std::array<bool, 12> foreign_{}; // the locale name differs from the English abbreviation
 };
 
 } // namespace tabuvert

@@ -9,15 +9,31 @@ namespace tabuvert {
 
 namespace {
 
-// Appends a one- or two-digit number with two digits; a longer text as it is.
-void AppendTwoDigits(std::string &out, std::string_view digits) {
-  if (digits.size() == 1) out += '0';
-  out += digits;
-}
+// A small fixed buffer for the canonical text (at most 4+1+2+1+2 + 1+2+1+2+1+2 + 1 +
+// the fraction, which the patterns limit to nine digits).
+struct TextBuffer {
+  char data[64];
+  size_t size = 0;
+  void Put(char c) { data[size++] = c; }
+  void Put(std::string_view s) {
+    for (char c : s.substr(0, sizeof data - 1 - size))
+      data[size++] = c;
+  }
+  // A one- or two-digit number with two digits; a longer text as it is.
+  void PutTwoDigits(std::string_view digits) {
+    if (digits.size() == 1) Put('0');
+    Put(digits);
+  }
+  void PutTwoDigits(int v) {
+    Put(static_cast<char>('0' + v / 10 % 10));
+    Put(static_cast<char>('0' + v % 10));
+  }
+};
 
-void AppendTwoDigits(std::string &out, int v) {
-  out += static_cast<char>('0' + v / 10 % 10);
-  out += static_cast<char>('0' + v % 10);
+int ToInt(std::string_view digits) {
+  int v = 0;
+  std::from_chars(digits.data(), digits.data() + digits.size(), v);
+  return v;
 }
 
 bool ContainsUpper(std::string_view s, const char (&word)[3]) {
@@ -69,57 +85,56 @@ void TSqliteDateFormatParser::PrepareValue() {
 bool TSqliteDateFormatParser::BuildCanonical(const std::string &value, const TDateFormatInfo &format) {
   TDateFields f;
   if (!format.pattern || !format.pattern->Match(value, f)) return false;
-  std::string &out = scratch_;
-  out.clear();
+  TextBuffer out;
   if (f.century.found || f.year.found || f.year2.found) {
     if (f.year2.found) {
-      int y = 0;
-      std::from_chars(f.year2.text.data(), f.year2.text.data() + f.year2.text.size(), y);
-      out += std::to_string(2000 + y);
+      int y = 2000 + ToInt(f.year2.text);
+      for (int div = 1000; div > 0; div /= 10)
+        out.Put(static_cast<char>('0' + y / div % 10));
     } else {
-      if (f.century.found) out += f.century.text;
-      out += f.year.text;
+      if (f.century.found) out.Put(f.century.text);
+      out.Put(f.year.text);
     }
     if (f.month.found) {
-      out += '-';
-      AppendTwoDigits(out, f.month.text);
+      out.Put('-');
+      out.PutTwoDigits(f.month.text);
     } else if (f.monthName.found) {
       auto m = MonthOfName(Trim(f.monthName.text));
       if (!m) return false;
-      out += '-';
-      AppendTwoDigits(out, *m);
+      out.Put('-');
+      out.PutTwoDigits(*m);
     }
     if (f.day.found) {
-      out += '-';
-      AppendTwoDigits(out, f.day.text);
+      out.Put('-');
+      out.PutTwoDigits(f.day.text);
     }
   }
   if (f.hour.found) {
-    out += ' ';
+    out.Put(' ');
     if (f.amPm.found) {
-      int h = 0;
-      std::from_chars(f.hour.text.data(), f.hour.text.data() + f.hour.text.size(), h);
+      int h = ToInt(f.hour.text);
       if (ContainsUpper(value, "PM") && h >= 1 && h <= 11)
         h += 12;
       else if (ContainsUpper(value, "AM") && h == 12)
         h = 0;
-      AppendTwoDigits(out, h);
+      out.PutTwoDigits(h);
     } else {
-      AppendTwoDigits(out, f.hour.text);
+      out.PutTwoDigits(f.hour.text);
     }
     if (f.minute.found) {
-      out += ':';
-      AppendTwoDigits(out, f.minute.text);
+      out.Put(':');
+      out.PutTwoDigits(f.minute.text);
       if (f.second.found) {
-        out += ':';
-        AppendTwoDigits(out, f.second.text);
+        out.Put(':');
+        out.PutTwoDigits(f.second.text);
         if (f.fraction.found) {
-          out += '.';
-          out += f.fraction.text;
+          out.Put('.');
+          out.Put(f.fraction.text);
         }
       }
     }
   }
+  scratch_.assign(out.data, out.size);
   return true;
 }
 
