@@ -1,0 +1,38 @@
+#pragma once
+// Row sinks of a conversion. The record loop hands a writer one record at a time:
+// BeginRecord, SetValue for each write column in order (0-based write positions), Write.
+// BeforeWork and AfterWork bracket the records of one conversion item.
+#include <string>
+#include <vector>
+
+#include "app/RttiUtil.h"
+#include "db/TableStruct.h"
+#include "engine/FieldValue.h"
+
+namespace tabuvert {
+
+class TDataWriter : public TObject {
+public:
+  // The names of the columns written, in write order.
+  virtual const std::vector<std::string> &FieldNames() = 0;
+  virtual void BeforeWork() {}
+  virtual void AfterWork() {}
+  virtual void BeginRecord() {}
+  virtual void SetValue(int column, TFieldValue value) {
+    (void)column;
+    (void)value;
+  }
+  virtual void Write() {}
+  // What is written, for the log.
+  virtual std::string GetDescription() { return std::string(); }
+  virtual bool NeedInitBySourceTableStruct() { return true; }
+  virtual void InitBySourceTableStruct(const TTableStruct &source) { (void)source; }
+  virtual bool NeedReadSourceSample() { return false; }
+  virtual void ReadSourceSample(const TSampleRows &rows) { (void)rows; }
+
+  // "DataWriter class " + class name + CR LF + " Desc: " + GetDescription().
+  std::string GetLogDescription() { return "DataWriter class " + ClassName() + "\r\n" + " Desc: " + GetDescription(); }
+  int GetWriteColumnCount() { return int(FieldNames().size()); }
+};
+
+} // namespace tabuvert
