@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "db/access/DBConnection.h"
+#include "engine/DBReader.h"
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
 #include "platform/IniFile.h"
@@ -37,5 +38,13 @@ int TDBConvertObjectFactory::ReadBuffer() {
 }
 
 void TDBConvertObjectFactory::SetReadBuffer(int rows) { ReadBufferValue() = rows; }
+
+std::unique_ptr<TDBReader> TDBConvertObjectFactory::CreateReader() const {
+  std::unique_ptr<TUniDBReader> reader =
+      GetDBType() == "DB2" ? CreateKindObject<TUniDBReader>("Reader") : std::make_unique<TUniDBReader>();
+  reader->SetConnection(connection_);
+  reader->SetFetchRows(GetFetchRows());
+  return reader;
+}
 
 } // namespace tabuvert

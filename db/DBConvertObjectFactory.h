@@ -10,6 +10,7 @@
 namespace tabuvert {
 
 class TDBConnection;
+class TDBReader;
 
 class TDBConvertObjectFactory : public TObject {
 public:
@@ -28,6 +29,11 @@ public:
   // A reader's fetch size for a ReadBuffer value: the value when it lies in 1..65535, else 50.
   static int FetchRowsFor(int readBuffer) { return readBuffer >= 1 && readBuffer <= 65535 ? readBuffer : 50; }
   int GetFetchRows() const { return FetchRowsFor(ReadBuffer()); }
+
+  // A new database reader (owned by the caller) bound to this connection, fetching GetFetchRows
+  // rows at a time. Kind "DB2" would take its reader class by name ("Reader"); every other kind
+  // reads with TUniDBReader.
+  std::unique_ptr<TDBReader> CreateReader() const;
 
   // A kind object for this connection's kind, created by the composed name (writers,
   // kind-specific readers); the caller binds it to the connection.

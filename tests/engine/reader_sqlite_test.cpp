@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/Log.h"
+#include "db/DBConvertObjectFactory.h"
 #include "db/access/DBConnection.h"
 #include "db/sqlite/SqliteRegistration.h"
 #include "engine/DBReader.h"
@@ -208,4 +209,17 @@ TEST_F(SqliteReaderTest, SourceTextsBadFileAndFetchRows) {
     EXPECT_EQ(reader.GetFetchRows(), kept);
     EXPECT_EQ(reader.Query()->FetchRows(), kept);
   }
+}
+
+TEST_F(SqliteReaderTest, FactoryMakesABoundReaderWithTheReadBuffer) {
+  TDBConvertObjectFactory factory;
+  factory.SetConnection(conn.get());
+  for (auto [setting, rows] : {std::pair{70000, 50}, {0, 50}, {65535, 65535}, {200, 200}}) {
+    TDBConvertObjectFactory::SetReadBuffer(setting);
+    std::unique_ptr<TDBReader> made = factory.CreateReader();
+    ASSERT_NE(dynamic_cast<TUniDBReader *>(made.get()), nullptr);
+    EXPECT_EQ(made->GetFetchRows(), rows);
+    EXPECT_EQ(static_cast<TUniDBReader *>(made.get())->Connection(), conn.get());
+  }
+  TDBConvertObjectFactory::SetReadBuffer(50);
 }
