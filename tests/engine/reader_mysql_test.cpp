@@ -1,0 +1,233 @@
+// The database reader on the test MariaDB: one column per type and edge value, read back as
+// exact texts; the limited preview; scripts; flat memory over a large table.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <fstream>
+#include <optional>
+
+#include "db/access/DBConnection.h"
+#include "db/mysql/MysqlRegistration.h"
+#include "engine/DBReader.h"
+#include "support/TestServers.h"
+
+using namespace tabuvert;
+using namespace tabuvert::test;
+
+namespace {
+
+std::unique_ptr<TDBConnection> Connect(const MysqlServer &server) {
+  auto conn = TDBConnection::Create("MySQL");
+  conn->SetServer(server.host);
+  conn->SetPort(int(server.port));
+  conn->SetUsername(server.user);
+  conn->SetPassword(server.password);
+  conn->SetDatabase(server.database);
+  conn->Connect();
+  return conn;
+}
+
+// The process's peak resident memory in kB.
+long PeakRssKb() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+struct TypeCase {
+  std::string type, literal;
+  std::optional<std::string> text; // nullopt: NULL
+};
+
+} // namespace
+
+TEST(MysqlReader, EveryTypeReadsAsItsExactText) {
+  TV_REQUIRE_MYSQL(server);
+  RegisterMysqlClasses();
+  TestDatabase db(server, "engine_reader");
+  std::string bits64(64, '1');
+  const std::string d65 = "-99999999999999999999999999999999999.999999999999999999999999999999";
+  const std::vector<TypeCase> cases = {
+      {"tinyint", "-128", "-128"},
+      {"tinyint unsigned", "255", "255"},
+      {"tinyint(1)", "7", "7"},
+      {"smallint", "-32768", "-32768"},
+      {"smallint unsigned", "65535", "65535"},
+      {"mediumint", "-8388608", "-8388608"},
+      {"mediumint unsigned", "16777215", "16777215"},
+      {"int", "-2147483648", "-2147483648"},
+      {"int unsigned", "4294967295", "4294967295"},
+      {"bigint", "-9223372036854775808", "-9223372036854775808"},
+      {"bigint", "9223372036854775807", "9223372036854775807"},
+      {"bigint unsigned", "18446744073709551615", "18446744073709551615"},
+      {"decimal(65,30)", d65, d65},
+      {"decimal(65,30)", "0.000000000000000000000000000001", "0.000000000000000000000000000001"},
+      {"decimal(5,2)", "-0.5", "-0.50"},
+      {"date", "'0000-00-00'", "0000-00-00"},
+      {"date", "'9999-12-31'", "9999-12-31"},
+      {"datetime", "'0000-00-00 00:00:00'", "0000-00-00 00:00:00"},
+      {"datetime(6)", "'2024-02-29 13:14:15.005000'", "2024-02-29 13:14:15.005000"},
+      {"datetime(6)", "'1000-01-01 00:00:00.000001'", "1000-01-01 00:00:00.000001"},
+      {"timestamp(3) null", "'2024-02-29 13:14:15.005'", "2024-02-29 13:14:15.005"},
+      {"time", "'838:59:59'", "838:59:59"},
+      {"time", "'-838:59:59'", "-838:59:59"},
+      {"time(3)", "'-00:00:01.500'", "-00:00:01.500"},
+      {"year", "1901", "1901"},
+      {"year", "2155", "2155"},
+      {"bit(1)", "b'1'", "1"},
+      {"bit(64)", "b'" + bits64 + "'", "18446744073709551615"},
+      {"enum('a','b c')", "'b c'", "b c"},
+      {"set('x','y')", "'x,y'", "x,y"},
+      {"json", "'{\"a\": [1, \"\xF0\x9F\x98\x80\"]}'", "{\"a\": [1, \"\xF0\x9F\x98\x80\"]}"},
+      {"varchar(10)", "'\xF0\x9F\x98\x80\xC3\xA9'", "\xF0\x9F\x98\x80\xC3\xA9"},
+      {"varchar(10)", "''", ""},
+      {"varchar(10)", "NULL", std::nullopt},
+      {"char(3)", "'ab'", "ab"},
+      {"text", "'line\\r\\nbreak'", "line\r\nbreak"},
+      {"binary(3)", "x'0AFF'", "0AFF00"},
+      {"varbinary(4)", "x'0AFF'", "0AFF"},
+      {"varbinary(4)", "x''", ""},
+      {"blob", "x'00FF4100'",
+       std::string("\0\xFF"
+                   "A\0",
+                   4)},
+      {"longblob", "NULL", std::nullopt},
+  };
+  std::string create = "create table types (", insert = "insert into types values (";
+  for (size_t i = 0; i < cases.size(); ++i) {
+    create += (i ? ", c" : "c") + std::to_string(i) + " " + cases[i].type;
+    insert += (i ? ", " : "") + cases[i].literal;
+  }
+  db.Connection().Exec("set session sql_mode = ''");
+  db.Connection().Exec(create + ")");
+  db.Connection().Exec(insert + ")");
+
+  auto conn = Connect(db.Server());
+  TUniDBReader reader;
+  reader.SetConnection(conn.get());
+  reader.SetItemType("Table");
+  reader.SetTableName("types");
+  reader.SetSQL("select * from `types`");
+  reader.Open();
+  ASSERT_EQ(reader.GetRecordCount(), 1);
+  ASSERT_EQ(reader.GetColumnCount(), int(cases.size()));
+  reader.GotoIndex(1);
+  ASSERT_TRUE(reader.HasNext());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    TFieldValue v = reader.FilteredValue(int(i));
+    SCOPED_TRACE(cases[i].type + " " + cases[i].literal);
+    EXPECT_EQ(reader.GetColumnName(int(i)), "c" + std::to_string(i));
+    EXPECT_EQ(v.IsNull(), !cases[i].text);
+    if (cases[i].text) {
+      EXPECT_EQ(v.ToString(), *cases[i].text);
+    }
+  }
+  reader.Next();
+  EXPECT_FALSE(reader.HasNext());
+  reader.Close();
+}
+
+TEST(MysqlReader, FloatingPointTextsReadBackAsTheSameValues) {
+  TV_REQUIRE_MYSQL(server);
+  RegisterMysqlClasses();
+  TestDatabase db(server, "engine_reader");
+  db.Connection().Exec("create table f (d double)");
+  const double values[] = {1.7976931348623157e308, -2.2250738585072014e-308, 0.1, 1.0 / 3, 4.9e-324, -0.0};
+  for (double d : values) {
+    char buf[40];
+    auto r = std::to_chars(buf, buf + sizeof buf, d);
+    db.Connection().Exec("insert into f values (" + std::string(buf, r.ptr) + ")");
+  }
+  auto conn = Connect(db.Server());
+  TUniDBReader reader;
+  reader.SetConnection(conn.get());
+  reader.SetSQL("select d from f");
+  reader.Open();
+  for (double want : values) {
+    ASSERT_TRUE(reader.HasNext());
+    std::string_view text = reader.GetValue(0).Text();
+    double got = 0;
+    auto r = std::from_chars(text.data(), text.data() + text.size(), got);
+    EXPECT_EQ(r.ec, std::errc()) << text;
+    EXPECT_EQ(got, want) << text;
+    reader.Next();
+  }
+}
+
+TEST(MysqlReader, PreviewAsksTheServerForTheFirstRowsOnly) {
+  TV_REQUIRE_MYSQL(server);
+  RegisterMysqlClasses();
+  TestDatabase db(server, "engine_reader");
+  db.Connection().Exec("create table many (id int primary key)");
+  db.Connection().Exec("insert into many select seq from seq_1_to_5000");
+  auto conn = Connect(db.Server());
+  TUniDBReader reader;
+  reader.SetConnection(conn.get());
+  for (const char *type : {"Table", "Query"}) {
+    reader.SetItemType(type);
+    reader.SetSQL("select * from many order by id");
+    reader.OpenFirst(10);
+    EXPECT_EQ(reader.OpenedSQL(), "select * from many order by id limit 10");
+    EXPECT_EQ(reader.GetRecordCount(), 10);
+    int n = 0;
+    for (; reader.HasNext(); reader.Next())
+      ++n;
+    EXPECT_EQ(n, 10);
+    reader.Close();
+    EXPECT_EQ(reader.SQL(), "select * from many order by id");
+  }
+  // A preview abandoned after two rows leaves the connection usable.
+  reader.OpenFirst(10);
+  reader.Next();
+  reader.Close();
+  reader.Open();
+  EXPECT_EQ(reader.GetRecordCount(), 5000);
+}
+
+TEST(MysqlReader, ScriptCountsItsLastStatementOnTheSameSession) {
+  TV_REQUIRE_MYSQL(server);
+  RegisterMysqlClasses();
+  TestDatabase db(server, "engine_reader");
+  auto conn = Connect(db.Server());
+  TUniDBReader reader;
+  reader.SetConnection(conn.get());
+  reader.SetItemType("Query");
+  reader.SetSQL("create temporary table tmp (v varchar(5));\n"
+                "insert into tmp values ('a'), ('b:c');\n"
+                "select v from tmp order by v");
+  reader.Open();
+  EXPECT_EQ(reader.GetRecordCount(), 2);
+  std::vector<std::string> got;
+  for (; reader.HasNext(); reader.Next())
+    got.push_back(reader.GetValue(0).ToString());
+  EXPECT_EQ(got, (std::vector<std::string>{"a", "b:c"}));
+}
+
+TEST(MysqlReader, LargeTableIsReadWithFlatMemory) {
+  TV_REQUIRE_MYSQL(server);
+  RegisterMysqlClasses();
+  TestDatabase db(server, "engine_reader");
+  // 100,000 rows of 2,000 bytes: about 200 MB on the wire.
+  db.Connection().Exec("create table big (id int primary key, pad varchar(2000))");
+  db.Connection().Exec("insert into big select seq, repeat('x', 2000) from seq_1_to_100000");
+  auto conn = Connect(db.Server());
+  TUniDBReader reader;
+  reader.SetConnection(conn.get());
+  reader.SetFetchRows(500);
+  reader.SetSQL("select * from big");
+  long before = PeakRssKb();
+  reader.Open();
+  EXPECT_EQ(reader.GetRecordCount(), 100000);
+  int64_t rows = 0, bytes = 0;
+  for (; reader.HasNext(); reader.Next()) {
+    ++rows;
+    bytes += int64_t(reader.GetValue(1).Text().size());
+  }
+  reader.Close();
+  long grown = PeakRssKb() - before;
+  EXPECT_EQ(rows, 100000);
+  EXPECT_EQ(bytes, int64_t(100000) * 2000);
+  EXPECT_LT(grown, 64 * 1024) << "peak memory grew by " << grown << " kB";
+}
