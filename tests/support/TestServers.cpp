@@ -71,7 +71,7 @@ MysqlConnection::MysqlConnection(const MysqlServer &server, const std::string &d
   mysql_optionsv(mysql_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
   const std::string &db = database.empty() ? server.database : database;
   if (!mysql_real_connect(mysql_, server.host.c_str(), server.user.c_str(), server.password.c_str(), db.c_str(),
-                          server.port, nullptr, 0)) {
+                          server.port, nullptr, CLIENT_MULTI_STATEMENTS)) {
     auto error = MysqlFailure(mysql_, "cannot connect to " + server.host + ":" + std::to_string(server.port));
     mysql_close(mysql_);
     mysql_ = nullptr;

@@ -52,6 +52,7 @@ public:
   MysqlConnection(const MysqlConnection &) = delete;
   MysqlConnection &operator=(const MysqlConnection &) = delete;
 
+  // Runs one statement or several separated by ";", discarding any results.
   void Exec(const std::string &sql);
   // Every row of a query; NULL values are nullopt.
   std::vector<std::vector<std::optional<std::string>>> Rows(const std::string &sql);
