@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <random>
 
+#include "db/DBHelper.h"
+#include "db/SqlExecutor.h"
 #include "platform/Error.h"
 #include "platform/StrUtil.h"
 #include "schema/FieldKindTypeMap.h"
@@ -84,18 +86,47 @@ void TTableCreator::Initialize(std::string defaultType) {
   lobTypeNames_.clear();
   FillTypeNames(typeNames_);
   FillLobTypeNames(lobTypeNames_);
+  helper_ = CreateDBHelper();
   defaultType_ = std::move(defaultType);
   std::string configured = DefaultFieldType();
   if (!configured.empty()) defaultType_ = configured;
 }
 
-std::string TTableCreator::EscapeString(const std::string &text) const { return ReplaceAll(text, "'", "''"); }
+std::string TTableCreator::QuoteName(const std::string &name) const { return helper_->QuoteName(name); }
+
+std::string TTableCreator::EscapeString(const std::string &text) const { return helper_->EscapeString(text); }
 
 std::string TTableCreator::GetQualifiedTableName() const {
-  if (!tableInfo_) return "";
-  std::string table = QuoteName(Trim(tableInfo_->TableName));
-  std::string schema = Trim(tableInfo_->Schema);
-  return schema.empty() ? table : QuoteName(schema) + "." + table;
+  return tableInfo_ ? helper_->QualifiedName(tableInfo_->Schema, tableInfo_->TableName) : "";
+}
+
+bool TTableCreator::RunStatement(const std::string &statement) {
+  if (!executor_) throw Error("The table creator has no SQL executor");
+  return executor_->ExecuteSql(statement);
+}
+
+bool TTableCreator::CreateTableAndIndexes() {
+  BuildStatements();
+  BeforeExecute();
+  bool created = RunStatement(createStatement_);
+  if (created)
+    for (const std::string &statement : indexStatements_)
+      RunStatement(statement);
+  AfterExecute();
+  return created;
+}
+
+bool TTableCreator::CreateTable() {
+  BuildStatements();
+  BeforeExecute();
+  bool created = RunStatement(createStatement_);
+  AfterExecute();
+  return created;
+}
+
+void TTableCreator::CreateIndexes() {
+  for (const std::string &statement : indexStatements_)
+    RunStatement(statement);
 }
 
 bool TTableCreator::IndexNameInUse(const std::string &) const { return false; }

@@ -13,6 +13,7 @@
 
 namespace tabuvert {
 
+class TDBHelper;
 class TSqlExecutor;
 
 class TTableCreator : public TObject {
@@ -40,10 +41,10 @@ public:
   virtual bool SupportsNotNull() const { return true; }
   virtual bool SupportsIndexes() const { return true; }
 
-  // The kind's identifier quoting.
-  virtual std::string QuoteName(const std::string &name) const = 0;
-  // The content of a text literal between single quotes.
-  virtual std::string EscapeString(const std::string &text) const;
+  // The kind's identifier quoting and text-literal escaping (by its dialect helper).
+  std::string QuoteName(const std::string &name) const;
+  std::string EscapeString(const std::string &text) const;
+  const TDBHelper &Helper() const { return *helper_; }
 
   void SetTableInfo(TTableInfo *info) { tableInfo_ = info; } // not owned
   TTableInfo *TableInfo() const { return tableInfo_; }
@@ -52,6 +53,13 @@ public:
   // Builds CreateStatement and IndexStatements from the structure. Replaces the structure's
   // NullFlags by the not-null flags it writes (key columns and single-column unique indexes).
   void BuildStatements();
+  // Build, then run the create statement and, when it succeeded, the index statements.
+  // Errors of the executor propagate.
+  bool CreateTableAndIndexes();
+  // Build, then run the create statement only.
+  bool CreateTable();
+  // Runs the index statements built earlier, in order.
+  void CreateIndexes();
   // The create statement and the index statements, each followed by CR LF.
   std::string GetScript() const;
 
@@ -76,14 +84,17 @@ public:
 
 protected:
   TTableCreator() = default;
-  // Kind constructors call this last: type names, character lists, then the
+  // Kind constructors call this last: type names, the dialect helper, then the
   // DefaultFieldType setting.
   void Initialize(std::string defaultType);
+  virtual std::unique_ptr<TDBHelper> CreateDBHelper() const = 0;
   virtual void FillTypeNames(std::vector<std::string> &names) const = 0;
   virtual void FillLobTypeNames(std::vector<std::string> &names) const = 0;
   // Whether an object of this name already exists where index names are shared (only
   // asked when IndexNamesPerTable is false).
   virtual bool IndexNameInUse(const std::string &name) const;
+  // Runs one statement through the executor; raises when there is none.
+  bool RunStatement(const std::string &statement);
 
   // The column being written.
   const TFieldInfo &CurrentField() const { return field_; }
@@ -95,6 +106,7 @@ private:
 
   TTableInfo *tableInfo_ = nullptr;
   TFieldInfo field_;
+  std::unique_ptr<TDBHelper> helper_;
   TSqlExecutor *executor_ = nullptr;
   std::string createStatement_;
   std::vector<std::string> indexStatements_;

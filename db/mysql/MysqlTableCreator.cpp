@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "db/mysql/MysqlDBHelper.h"
 #include "platform/StrUtil.h"
 
 namespace tabuvert {
@@ -60,13 +61,7 @@ std::string TMysqlTableCreator::GetTableOptions() const {
 
 std::string TMysqlTableCreator::AdjustName(const std::string &name) const { return LowerCase(name); }
 
-std::string TMysqlTableCreator::QuoteName(const std::string &name) const {
-  return "`" + ReplaceAll(name, "`", "``") + "`";
-}
-
-std::string TMysqlTableCreator::EscapeString(const std::string &text) const {
-  return ReplaceAll(ReplaceAll(text, "\\", "\\\\"), "'", "\\'");
-}
+std::unique_ptr<TDBHelper> TMysqlTableCreator::CreateDBHelper() const { return std::make_unique<TMysqlDBHelper>(); }
 
 void RegisterMysqlTableCreator() { TRttiUtil::RegisterClass<TMysqlTableCreator>(); }
 

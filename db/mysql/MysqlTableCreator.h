@@ -16,10 +16,9 @@ public:
   int MaxFieldNameLength() const override { return 64; }
   std::string AdjustName(const std::string &name) const override;
   bool SupportsAutoIncrement() const override { return true; }
-  std::string QuoteName(const std::string &name) const override;
-  std::string EscapeString(const std::string &text) const override;
 
 protected:
+  std::unique_ptr<TDBHelper> CreateDBHelper() const override;
   void FillTypeNames(std::vector<std::string> &names) const override;
   void FillLobTypeNames(std::vector<std::string> &names) const override;
 };

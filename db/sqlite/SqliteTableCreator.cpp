@@ -1,5 +1,8 @@
 #include "db/sqlite/SqliteTableCreator.h"
 
+#include "db/SqlExecutor.h"
+#include "db/access/DBConnection.h"
+#include "db/sqlite/SqliteDBHelper.h"
 #include "platform/StrUtil.h"
 
 namespace tabuvert {
@@ -24,10 +27,21 @@ std::string TSqliteTableCreator::GetDefaultClause() const {
   return " DEFAULT '" + EscapeString(value) + "' ";
 }
 
-std::string TSqliteTableCreator::QuoteName(const std::string &name) const {
-  // Square brackets cannot hold "]"; such a name takes double quotes, which can.
-  if (name.find(']') != std::string::npos) return "\"" + ReplaceAll(name, "\"", "\"\"") + "\"";
-  return "[" + name + "]";
+std::unique_ptr<TDBHelper> TSqliteTableCreator::CreateDBHelper() const { return std::make_unique<TSqliteDBHelper>(); }
+
+bool TSqliteTableCreator::IndexNameInUse(const std::string &name) const {
+  auto *executor = dynamic_cast<TUniSqlExecutor *>(SqlExecutor());
+  TDBConnection *connection = executor ? executor->GetConnection() : nullptr;
+  if (!connection || !connection->Connected()) return false;
+  // Names of tables, views, indexes and triggers share one namespace, compared without
+  // regard to ASCII case.
+  std::unique_ptr<TDBQuery> query = connection->CreateQuery();
+  query->SetSQL("select 1 from sqlite_master where lower(name) = lower(:name)");
+  query->ParamByName("name").SetText(name);
+  query->Open();
+  bool found = !query->Eof();
+  query->Close();
+  return found;
 }
 
 void RegisterSqliteTableCreator() { TRttiUtil::RegisterClass<TSqliteTableCreator>(); }

@@ -13,9 +13,11 @@ public:
   std::string GetAutoIncrementClause() const override { return " PRIMARY KEY AUTOINCREMENT"; }
   bool IndexNamesPerTable() const override { return false; }
   bool SupportsAutoIncrement() const override { return true; }
-  std::string QuoteName(const std::string &name) const override;
 
 protected:
+  std::unique_ptr<TDBHelper> CreateDBHelper() const override;
+  // Index names are shared by every table of the file: asks the file.
+  bool IndexNameInUse(const std::string &name) const override;
   void FillTypeNames(std::vector<std::string> &names) const override;
   void FillLobTypeNames(std::vector<std::string> &names) const override;
 };
