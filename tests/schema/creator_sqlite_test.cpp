@@ -1,0 +1,175 @@
+// Table creators running their statements in real SQLite files.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "db/SqlExecutor.h"
+#include "db/access/DBConnection.h"
+#include "db/sqlite/SqliteTableCreator.h"
+#include "platform/Error.h"
+#include "schema/FieldKindTypeMap.h"
+#include "schema/TableInfoMapper.h"
+#include "support/TestSupport.h"
+
+using namespace tabuvert;
+
+namespace {
+
+class CreatorsInSqliteFile : public ::testing::Test {
+protected:
+  void SetUp() override {
+    LoadDefaultFieldType("");
+    conn_ = TDBConnection::Create("SQLite");
+    conn_->SetDatabase(dir_.File("target.db"));
+    conn_->Connect();
+    executor_.SetConnection(conn_.get());
+  }
+
+  // Creates the table and its indexes with a new creator; returns the index names it used.
+  std::vector<std::string> Create(TTableInfo &ti) {
+    TSqliteTableCreator creator;
+    creator.SetSqlExecutor(&executor_);
+    creator.SetTableInfo(&ti);
+    EXPECT_TRUE(creator.CreateTableAndIndexes()) << creator.GetScript();
+    return creator.IndexNames();
+  }
+
+  // The first column of every row, null as "NULL".
+  std::vector<std::string> Column(const std::string &sql) {
+    auto q = conn_->CreateQuery();
+    q->SetSQL(sql);
+    std::vector<std::string> values;
+    for (q->Open(); !q->Eof(); q->Next())
+      values.push_back(q->Fields(0).IsNull() ? "NULL" : q->Fields(0).AsString());
+    return values;
+  }
+  std::string Value(const std::string &sql) {
+    auto v = Column(sql);
+    return v.empty() ? "" : v[0];
+  }
+
+  test::TempDir dir_;
+  std::unique_ptr<TDBConnection> conn_;
+  TUniSqlExecutor executor_;
+};
+
+TTableInfo TableWithIndex(const std::string &table, const std::string &index) {
+  TTableInfo ti;
+  ti.TableName = table;
+  ti.AddField("id", "integer", false);
+  ti.AddField("name", "varchar(20)", true);
+  ti.PrimaryKeys.SetBoolValue("id", true);
+  ti.AddIndexColumn(index, "name");
+  ti.SetIndexUnique(index, false);
+  return ti;
+}
+
+} // namespace
+
+// Index names are global to an SQLite file; MySQL only keeps them apart per table.
+TEST_F(CreatorsInSqliteFile, IndexesOfTablesSharingAnIndexNameAreAllCreated) {
+  conn_->ExecSQL("create table [ix_t] (a integer)"); // an object already using a name
+  struct Step {
+    const char *table, *index, *created;
+  } steps[] = {
+      {"x", "idx", "idx"},     // ends with the table name: kept
+      {"dx", "idx", "idx_2"},  // the same ending: taken in the file
+      {"a_b", "c", "c_a_b"},   //
+      {"b", "c_a", "c_a_b_2"}, // becomes the same name as the index of a_b
+      {"t", "ix", "ix_t_2"},   // the name of a table
+      {"orders", "idx_name", "idx_name_orders"},
+      {"items", "idx_name", "idx_name_items"},
+  };
+  for (const auto &s : steps) {
+    TTableInfo ti = TableWithIndex(s.table, s.index);
+    EXPECT_EQ(Create(ti), std::vector<std::string>{s.created}) << s.table;
+    EXPECT_EQ(Value(std::string("select tbl_name from sqlite_master where type='index' and name='") + s.created + "'"),
+              s.table);
+  }
+  EXPECT_EQ(Value("select count(*) from sqlite_master where type='index'"), "7");
+
+  // Two indexes of one table that end up with one name.
+  TTableInfo ti;
+  ti.TableName = "t2";
+  ti.AddField("a", "integer", true);
+  ti.AddField("b", "integer", true);
+  ti.AddIndexColumn("a", "a");
+  ti.AddIndexColumn("a_t2", "b");
+  std::vector<std::string> names = Create(ti);
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0], "a_t2");
+  EXPECT_TRUE(std::regex_match(names[1], std::regex(R"(a_\d{1,2})"))) << names[1];
+  EXPECT_EQ(Value("select count(*) from sqlite_master where type='index' and tbl_name='t2'"), "2");
+}
+
+TEST_F(CreatorsInSqliteFile, MappedMysqlTableTakesRowsAndFillsDefaults) {
+  TTableInfo ti;
+  ti.TableName = "t";
+  ti.AddField("id", "int", false);
+  ti.AddField("name", "varchar(50)", true, "'it''s x'");
+  ti.AddField("qty", "int", true, "NULL");
+  ti.AddField("created", "timestamp", false, "current_timestamp()");
+  ti.AddField("day", "date", true, "curdate()");
+  ti.AddField("code", "varchar(10)", true);
+  ti.AddField("note", "text", true);
+  ti.PrimaryKeys.SetBoolValue("id", true);
+  ti.AutoIncrements.SetBoolValue("id", true);
+  ti.AddIndexColumn("ux_code", "code");
+  ti.SetIndexUnique("ux_code", true);
+  ti.AddIndexColumn("ix_note", "note");
+  ti.SetIndexUnique("ix_note", false);
+  TTableInfoMapper::MapStructure(ti, "MySQL", "SQLite");
+  EXPECT_EQ(Create(ti), (std::vector<std::string>{"ux_code_t", "ix_note_t"}));
+
+  conn_->ExecSQL("insert into t (code) values ('A')");
+  conn_->ExecSQL("insert into t (code, note) values ('B', 'n')");
+  EXPECT_EQ(Column("select id from t order by id"), (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(Value("select name from t where id = 1"), "it's x");
+  EXPECT_EQ(Value("select qty from t where id = 1"), "0");
+  std::string created = Value("select created from t where id = 1");
+  EXPECT_TRUE(std::regex_match(created, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"))) << created;
+  std::string day = Value("select day from t where id = 1");
+  EXPECT_TRUE(std::regex_match(day, std::regex(R"(\d{4}-\d\d-\d\d)"))) << day;
+  // The single-column unique index holds and makes its column not null.
+  EXPECT_THROW(conn_->ExecSQL("insert into t (code) values ('A')"), Error);
+  EXPECT_THROW(conn_->ExecSQL("insert into t (code) values (null)"), Error);
+}
+
+TEST_F(CreatorsInSqliteFile, CompositeKeyIsEnforced) {
+  TTableInfo ti;
+  ti.TableName = "lines";
+  ti.AddField("order_id", "integer", false);
+  ti.AddField("line", "integer", false);
+  ti.AddField("qty", "numeric(10,2)", true, "1");
+  ti.PrimaryKeys.SetValue("order_id", "1");
+  ti.PrimaryKeys.SetValue("line", "2");
+  Create(ti);
+  conn_->ExecSQL("insert into lines (order_id, line) values (1, 1)");
+  conn_->ExecSQL("insert into lines (order_id, line) values (1, 2)");
+  EXPECT_THROW(conn_->ExecSQL("insert into lines (order_id, line) values (1, 2)"), Error);
+  EXPECT_THROW(conn_->ExecSQL("insert into lines (order_id, line) values (2, null)"), Error);
+  EXPECT_EQ(Value("select sum(qty) from lines"), "2");
+}
+
+TEST_F(CreatorsInSqliteFile, NamesFromTheSourceStayNames) {
+  conn_->ExecSQL("create table y (a integer)");
+  TTableInfo ti;
+  ti.TableName = "x]; drop table y; --";
+  ti.AddField("c]d", "integer", true);
+  ti.AddField("e\"f", "varchar(10)", true, "'); drop table y; --");
+  ti.AddIndexColumn("ix'); drop table y; --", "c]d");
+  ti.SetIndexUnique("ix'); drop table y; --", false);
+  Create(ti);
+  EXPECT_EQ(Column("select name from sqlite_master where type='table' order by name"),
+            (std::vector<std::string>{"x]; drop table y; --", "y"}));
+  conn_->ExecSQL("insert into \"x]; drop table y; --\" (\"c]d\") values (1)");
+  EXPECT_EQ(Value("select [e\"f] from \"x]; drop table y; --\""), "'); drop table y; --");
+  EXPECT_EQ(Value("select count(*) from sqlite_master where type='index'"), "1");
+}
+
+TEST_F(CreatorsInSqliteFile, RunningWithoutExecutorFails) {
+  TTableInfo ti = TableWithIndex("t", "ix");
+  TSqliteTableCreator creator;
+  creator.SetTableInfo(&ti);
+  EXPECT_THROW(creator.CreateTable(), Error);
+}
