@@ -39,6 +39,11 @@ THostKeyConfirm DefaultConfirm() {
 
 [[noreturn]] void Fail(const std::string &message) { throw Error(message, ErrorKind::Connect); }
 
+std::string ErrnoText(int err) {
+  char buf[256];
+  return strerror_r(err, buf, sizeof buf); // the GNU form returns the text
+}
+
 struct SessionDeleter {
   void operator()(ssh_session s) const {
     if (ssh_is_connected(s)) ssh_disconnect(s);
@@ -126,7 +131,7 @@ public:
   TForwarder(SessionPtr session, TFd listener, std::string destHost, int destPort, int localPort)
       : session_(std::move(session)), listener_(std::move(listener)), wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
         destHost_(std::move(destHost)), destPort_(destPort), localPort_(localPort) {
-    if (wake_.Get() < 0) Fail("Can not use SSH tunneling: " + std::string(strerror(errno)) + ".");
+    if (wake_.Get() < 0) Fail("Can not use SSH tunneling: " + ErrnoText(errno) + ".");
     ssh_set_blocking(session_.get(), 0);
     event_ = ssh_event_new();
     if (!event_ || ssh_event_add_session(event_, session_.get()) != SSH_OK) {
@@ -149,7 +154,19 @@ public:
 
   bool IsOpen() const { return open_; }
 
+  // Hands the forwarding thread's log messages to the caller's thread (the log is
+  // not shared across threads).
+  std::vector<std::pair<LogLevel, std::string>> TakeMessages() {
+    std::lock_guard<std::mutex> lock(messagesLock_);
+    return std::exchange(messages_, {});
+  }
+
 private:
+  void Note(LogLevel level, std::string text) {
+    std::lock_guard<std::mutex> lock(messagesLock_);
+    if (messages_.size() < 1000) messages_.emplace_back(level, std::move(text));
+  }
+
   struct TConn {
     TFd fd;
     ssh_channel channel = nullptr;
@@ -163,6 +180,8 @@ private:
     bool serverEof = false;     // the channel finished sending
     bool clientShut = false;    // ... and the local side was told so
     bool done = false;
+    bool clientReadable = true; // cleared when recv would block, set again by poll
+    bool clientWritable = true; // cleared when send would block, set again by poll
     ssh_channel_callbacks_struct callbacks{};
   };
 
@@ -183,7 +202,7 @@ private:
       for (auto &c : conns_)
         progress |= Pump(*c);
       if (!ssh_is_connected(session_.get())) {
-        GlobalLog().Error("SSH tunnel closed: " + std::string(ssh_get_error(session_.get())));
+        Note(LogLevel::Error, "SSH tunnel closed: " + std::string(ssh_get_error(session_.get())));
         break;
       }
       std::erase_if(conns_, [](const std::unique_ptr<TConn> &c) { return c->done; });
@@ -207,8 +226,13 @@ private:
       }
       int rc = poll(fds.data(), fds.size(), opening ? 50 : 1000);
       if (rc < 0 && errno != EINTR) {
-        GlobalLog().Error("SSH tunnel: poll failed: " + std::string(strerror(errno)));
+        Note(LogLevel::Error, "SSH tunnel: poll failed: " + ErrnoText(errno));
         break;
+      }
+      for (size_t i = 0; rc > 0 && i < conns_.size(); ++i) {
+        short re = fds[i + 3].revents;
+        if (re & (POLLIN | POLLHUP | POLLERR)) conns_[i]->clientReadable = true;
+        if (re & (POLLOUT | POLLHUP | POLLERR)) conns_[i]->clientWritable = true;
       }
       if (rc > 0 && (fds[2].revents & (POLLIN | POLLOUT | POLLERR | POLLHUP))) {
         // Lets libssh read and write its socket; channel data is reported by the callbacks.
@@ -228,7 +252,7 @@ private:
       int fd = accept4(listener_.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) {
         if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
-          GlobalLog().Warn("SSH tunnel: accept failed: " + std::string(strerror(errno)));
+          Note(LogLevel::Warn, "SSH tunnel: accept failed: " + ErrnoText(errno));
         if (errno == EINTR || errno == ECONNABORTED) continue;
         return;
       }
@@ -238,7 +262,7 @@ private:
       c->fd = TFd(fd);
       c->channel = ssh_channel_new(session_.get());
       if (!c->channel) {
-        GlobalLog().Warn("SSH tunnel: can not create a channel: " + std::string(ssh_get_error(session_.get())));
+        Note(LogLevel::Warn, "SSH tunnel: can not create a channel: " + std::string(ssh_get_error(session_.get())));
         continue;
       }
       ssh_callbacks_init(&c->callbacks);
@@ -276,10 +300,11 @@ private:
       if (rc == SSH_AGAIN) {
         if (std::chrono::steady_clock::now() - c.openStarted < std::chrono::seconds(ForwardOpenTimeoutSeconds))
           return false;
-        GlobalLog().Warn("SSH tunnel: forwarding to " + destHost_ + ":" + std::to_string(destPort_) + " timed out.");
+        Note(LogLevel::Warn,
+             "SSH tunnel: forwarding to " + destHost_ + ":" + std::to_string(destPort_) + " timed out.");
       } else {
-        GlobalLog().Warn("SSH tunnel: forwarding to " + destHost_ + ":" + std::to_string(destPort_) +
-                         " failed: " + ssh_get_error(session_.get()));
+        Note(LogLevel::Warn, "SSH tunnel: forwarding to " + destHost_ + ":" + std::to_string(destPort_) +
+                                 " failed: " + ssh_get_error(session_.get()));
       }
       Drop(c);
       return true;
@@ -287,7 +312,7 @@ private:
 
     bool progress = false;
     // Local side to server.
-    if (!c.clientEof && c.toServer.Room() > 0) {
+    if (!c.clientEof && c.clientReadable && c.toServer.Room() > 0) {
       ssize_t n = recv(c.fd.Get(), c.toServer.Tail(), c.toServer.Room(), 0);
       if (n > 0) {
         c.toServer.Added(size_t(n));
@@ -295,7 +320,9 @@ private:
       } else if (n == 0) {
         c.clientEof = true;
         progress = true;
-      } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        c.clientReadable = false;
+      } else if (errno != EINTR) {
         Drop(c);
         return true;
       }
@@ -338,12 +365,14 @@ private:
         return true;
       }
     }
-    if (!c.toClient.Empty()) {
+    if (!c.toClient.Empty() && c.clientWritable) {
       ssize_t n = send(c.fd.Get(), c.toClient.Head(), c.toClient.Size(), MSG_NOSIGNAL);
       if (n > 0) {
         c.toClient.Consumed(size_t(n));
         progress = true;
-      } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        c.clientWritable = false;
+      } else if (errno != EINTR) {
         Drop(c);
         return true;
       }
@@ -368,6 +397,8 @@ private:
   int destPort_;
   int localPort_;
   std::vector<std::unique_ptr<TConn>> conns_;
+  std::mutex messagesLock_;
+  std::vector<std::pair<LogLevel, std::string>> messages_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> open_{false};
   std::thread thread_;
@@ -382,9 +413,22 @@ TSSHConnection::TSSHConnection() = default;
 
 TSSHConnection::~TSSHConnection() { CloseTunnel(); }
 
-bool TSSHConnection::IsOpen() const { return forwarder_ && forwarder_->IsOpen(); }
+bool TSSHConnection::IsOpen() const {
+  if (!forwarder_) return false;
+  LogForwarderMessages();
+  return forwarder_->IsOpen();
+}
 
-void TSSHConnection::CloseTunnel() { forwarder_.reset(); }
+void TSSHConnection::CloseTunnel() {
+  if (!forwarder_) return;
+  LogForwarderMessages();
+  forwarder_.reset();
+}
+
+void TSSHConnection::LogForwarderMessages() const {
+  for (auto &[level, text] : forwarder_->TakeMessages())
+    GlobalLog().Log(level, text);
+}
 
 namespace {
 

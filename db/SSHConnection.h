@@ -60,11 +60,13 @@ public:
   // Harmless when nothing is open.
   void CloseTunnel();
   // True while the forwarding runs; false after CloseTunnel or when the SSH
-  // session broke down.
+  // session broke down. IsOpen and CloseTunnel also write what the forwarding
+  // thread had to report (failed forwardings, a broken session) to the log.
   bool IsOpen() const;
 
 private:
   class TForwarder;
+  void LogForwarderMessages() const;
 
   std::string host_;
   int port_ = 22;

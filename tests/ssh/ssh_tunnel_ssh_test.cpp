@@ -357,6 +357,12 @@ TEST_F(SshTunnel, RefusedDestinationClosesOnlyThatConnection) {
   t->OpenTunnel();
   EXPECT_THROW(ConnectMysql(mysql_, t->LocalPort()), std::runtime_error);
   EXPECT_TRUE(t->IsOpen());
+  // The forwarding thread's report reaches the log on this thread.
+  EXPECT_NE(log_.Text().find("SSH tunnel: forwarding to " + ssh_.host + ":1 failed"), std::string::npos) << log_.Text();
+  // The same object opens again for the right port.
+  t->SetDestPort(int(mysql_.port));
+  t->OpenTunnel();
+  EXPECT_EQ(ConnectMysql(mysql_, t->LocalPort())->Value("SELECT 2"), "2");
 }
 
 } // namespace
