@@ -202,7 +202,8 @@ private:
       for (auto &c : conns_)
         progress |= Pump(*c);
       if (!ssh_is_connected(session_.get())) {
-        Note(LogLevel::Error, "SSH tunnel closed: " + std::string(ssh_get_error(session_.get())));
+        const char *why = ssh_get_error(session_.get());
+        Note(LogLevel::Error, std::string("SSH tunnel closed: ") + (why && *why ? why : "the SSH session ended") + ".");
         break;
       }
       std::erase_if(conns_, [](const std::unique_ptr<TConn> &c) { return c->done; });
@@ -415,8 +416,9 @@ TSSHConnection::~TSSHConnection() { CloseTunnel(); }
 
 bool TSSHConnection::IsOpen() const {
   if (!forwarder_) return false;
+  const bool open = forwarder_->IsOpen(); // read first: a closing thread notes its reasons before
   LogForwarderMessages();
-  return forwarder_->IsOpen();
+  return open;
 }
 
 void TSSHConnection::CloseTunnel() {

@@ -8,10 +8,13 @@
 #include <algorithm>
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <netinet/in.h>
 #include <optional>
+#include <poll.h>
 #include <random>
 #include <sstream>
 #include <sys/socket.h>
@@ -103,6 +106,58 @@ uint64_t StreamBytes(MYSQL *m, const std::string &sql, uint64_t *rows = nullptr)
   if (rows) *rows = count;
   return total;
 }
+
+// A TCP relay from a local port to the sshd, so that a test can cut the SSH session.
+class Relay {
+public:
+  explicit Relay(int targetPort) : target_(targetPort) {
+    port_ = FreePortRun(1);
+    listener_ = Listen(port_);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~Relay() {
+    Cut();
+    thread_.join();
+    close(listener_);
+  }
+  int Port() const { return port_; }
+  // Closes the relayed connection both ways.
+  void Cut() { stop_ = true; }
+
+private:
+  void Run() {
+    pollfd lp{listener_, POLLIN, 0};
+    while (!stop_ && poll(&lp, 1, 50) <= 0) {
+    }
+    if (stop_) return;
+    int a = accept(listener_, nullptr, nullptr);
+    int b = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(uint16_t(target_));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(b, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0) {
+      char buf[65536];
+      while (!stop_) {
+        pollfd p[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+        if (poll(p, 2, 50) <= 0) continue;
+        bool eof = false;
+        for (int i = 0; i < 2 && !eof; ++i) {
+          if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+          ssize_t n = read(p[i].fd, buf, sizeof buf);
+          eof = n <= 0 || write(p[1 - i].fd, buf, size_t(n)) != n;
+        }
+        if (eof) break;
+      }
+    }
+    close(a);
+    close(b);
+  }
+
+  int target_, port_, listener_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 class SshTunnel : public ::testing::Test {
 protected:
@@ -363,6 +418,29 @@ TEST_F(SshTunnel, RefusedDestinationClosesOnlyThatConnection) {
   t->SetDestPort(int(mysql_.port));
   t->OpenTunnel();
   EXPECT_EQ(ConnectMysql(mysql_, t->LocalPort())->Value("SELECT 2"), "2");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SshTunnel, BrokenSessionClosesTheTunnelAndItsConnections) {
+  Relay relay(int(ssh_.port));
+  auto t = NewTunnel(FreePortRun(20));
+  t->SetSSHPort(relay.Port());
+  t->SetHostKeyConfirm([](const std::string &) { return true; });
+  t->OpenTunnel();
+  auto m = ConnectMysql(mysql_, t->LocalPort());
+  EXPECT_EQ(m->Value("SELECT 3"), "3");
+
+  relay.Cut();
+  for (int i = 0; i < 100 && t->IsOpen(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(t->IsOpen());
+  EXPECT_THROW(m->Value("SELECT 4"), std::runtime_error); // the forwarded connection was closed
+  EXPECT_FALSE(CanConnect(t->LocalPort()));               // and so was the listener
+  EXPECT_NE(log_.Text().find("SSH tunnel closed"), std::string::npos) << log_.Text();
+  t->CloseTunnel();
 }
 
 } // namespace
