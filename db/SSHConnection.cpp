@@ -124,8 +124,8 @@ constexpr size_t kToServerCapacity = 128 * 1024;
 } // namespace
 
 // Moves bytes between the accepted local connections and their SSH channels.
-// Owns the SSH session, the listener and a wake-up event; after Start only the
-// forwarding thread touches the session.
+// Owns the SSH session, the listener and a wake-up event; once constructed, only
+// the forwarding thread touches the session until the destructor has joined it.
 class TSSHConnection::TForwarder {
 public:
   TForwarder(SessionPtr session, TFd listener, std::string destHost, int destPort, int localPort)
