@@ -65,13 +65,14 @@ free_port() {
 stop_pid() {
   local pid="$1" word="$2" i
   is_running "$pid" "$word" || return 0
-  kill -TERM "$pid" 2>/dev/null || true
+  # sshd runs as root (through sudo when this script does not).
+  kill -TERM "$pid" 2>/dev/null || as_root kill -TERM "$pid" 2>/dev/null || true
   for i in $(seq 1 300); do
     is_running "$pid" "$word" || return 0
     sleep 0.1
   done
   log "$word ($pid) did not stop; killing it"
-  kill -KILL "$pid" 2>/dev/null || true
+  kill -KILL "$pid" 2>/dev/null || as_root kill -KILL "$pid" 2>/dev/null || true
 }
 
 do_stop() {
@@ -80,7 +81,7 @@ do_stop() {
   stop_pid "$(read_state sshd.pid)" sshd
   base="$(read_state base)"
   if [ -n "$base" ] && [ -d "$base" ] && [[ "$base" == */tabuvert-servers.* ]]; then
-    rm -rf -- "$base"
+    rm -rf -- "$base" 2>/dev/null || as_root rm -rf -- "$base" || true
   fi
   rm -f "$STATE/env" "$STATE/mysql.pid" "$STATE/sshd.pid" "$STATE/base"
 }
