@@ -85,6 +85,9 @@ void TMysqlDateFormatParser::ZoneStep() {
       break;
     }
   }
+  // The blank that separated the offset would otherwise trail the value.
+  while (!v.empty() && v.back() == ' ')
+    v.pop_back();
 }
 
 void TMysqlDateFormatParser::FinishValue() {

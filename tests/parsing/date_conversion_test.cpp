@@ -98,6 +98,8 @@ TEST(MysqlDateFormatParser, ValuesAndSqlFormats) {
        "%M %d %Y %H:%i:%s GMT"},
       {"Wed, 02 Jan 2020 10:11:12 +0800", "dy, dd mon yyyy hh24:mi:ss TZR", "02 Jan 2020 10:11:12",
        "%d %M %Y %H:%i:%s"},
+      {"02/Jan/2020:10:11:12 +0800", "dd/mon/yyyy:hh24:mi:ss TZR", "02/Jan/2020:10:11:12", "%d/%M/%Y:%H:%i:%s"},
+      {"2020-01-02 10:11:12 UTC", "yyyy-mm-dd hh24:mi:ss UTC", "2020-01-02 10:11:12 UTC", "%Y-%m-%d %H:%i:%s UTC"},
       {"ISODate(\"2020-01-02T10:11:12.000Z\")", "ISODate", "2020-01-02T10:11:12.000Z", "%Y-%m-%dT%H:%i:%s.%f"},
       {"12345", "Excel Date", "1933-10-18", "%Y-%m-%d"},
       {"12345.25", "Excel DateTime", "1933-10-18 06:00:00", "%Y-%m-%d %H:%i:%s"},
