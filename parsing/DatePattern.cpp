@@ -3,6 +3,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <atomic>
 #include <cstring>
 #include <unordered_map>
 
@@ -205,7 +206,10 @@ pcre2_match_data *ThreadMatchData() {
   return data.get();
 }
 
+std::atomic<size_t> g_compileCount{0};
+
 pcre2_code *CompileOrThrow(const std::string &pattern) {
+  ++g_compileCount;
   int err = 0;
   PCRE2_SIZE offset = 0;
   pcre2_code *code =
@@ -443,6 +447,8 @@ bool TDatePattern::MatchWithRegex(std::string_view text, TDateFields &fields) co
 }
 
 std::string BuildDatePatternText(std::string_view formatName) { return Build(formatName).pattern; }
+
+size_t DateRegexCompileCount() { return g_compileCount; }
 
 const TDatePattern *FindDatePattern(std::string_view formatName) {
   struct Store {

@@ -95,6 +95,9 @@ const TDatePattern *FindDatePattern(std::string_view formatName);
 // The builder's output for any format name, without compiling it.
 std::string BuildDatePatternText(std::string_view formatName);
 
+// How many regular expressions this module has compiled in the process so far.
+size_t DateRegexCompileCount();
+
 // Finds the leftmost match of a compiled helper regex; used by the kind parsers for
 // the trailing time-zone offset. Returns the match's start and length, or npos.
 std::pair<size_t, size_t> FindTrailingZoneOffset(std::string_view text);

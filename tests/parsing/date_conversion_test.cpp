@@ -4,6 +4,7 @@
 #include "db/mysql/MysqlDateFormatParser.h"
 #include "db/sqlite/SqliteDateFormatParser.h"
 #include "parsing/DateFormatMatcher.h"
+#include "parsing/DatePattern.h"
 #include "platform/Error.h"
 #include "platform/Locale.h"
 
@@ -287,4 +288,22 @@ TEST(DateFormatParser, KindParsersAreCreatedByName) {
   EXPECT_EQ(s->ClassName(), "TSqliteDateFormatParser");
   EXPECT_EQ(m->DefaultFormat(), "%Y-%m-%d %H:%i:%s");
   EXPECT_EQ(s->ConvertValue("3/7/2020", "mm/dd/yyyy"), "2020-03-07");
+}
+
+// Patterns are compiled once per process; parsers, detection and conversion reuse them.
+TEST(DateFormatParser, ConversionsCompileNoRegex) {
+  LocaleScope c(CLocaleInfo());
+  TMysqlDateFormatParser warm;
+  warm.ConvertValue("2020-01-02 10:11:12+08:00", "yyyy-mm-dd hh24:mi:ssTZR");
+  const size_t before = DateRegexCompileCount();
+  for (int i = 0; i < 3; ++i) {
+    TSqliteDateFormatParser sqlite;
+    TMysqlDateFormatParser mysql;
+    sqlite.ConvertValue("Jan 2 2020 9:05PM", "mon dd yyyy hh:miAM");
+    sqlite.ConvertValue("2020-01-02 10:11:12", "detect per record");
+    EXPECT_THROW(sqlite.DecodeDateTime("2020-13", "yyyy-mm"), Error); // out of range, by the shape check
+    mysql.ConvertValue("Wed Jan 02 10:11:12 +0800 2020", "dy mon dd hh24:mi:ss TZR yyyy");
+    mysql.DetectColumnFormat({{"02 Jan 2020"}}, 0);
+  }
+  EXPECT_EQ(DateRegexCompileCount(), before);
 }
