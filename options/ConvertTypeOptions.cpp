@@ -76,21 +76,15 @@ bool TConvertTypeOptions::IsManyToOne() const { return IsSetType(SourceType) && 
 bool TConvertTypeOptions::IsManyToMany() const { return IsSetType(SourceType) && IsSetType(DestType); }
 
 std::unique_ptr<TConvertTypeOptions> TConvertTypeOptions::ReadConvertType(const std::string &fileName) {
-  std::string text;
-  if (!TryReadFile(fileName, text)) return nullptr;
-  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  if (!FileExists(fileName)) return nullptr;
   // Section header lines only: a value that happens to hold "[load]" does not count.
-  std::vector<std::string> headers;
-  for (const std::string &line : SplitLines(text)) {
-    std::string t = Trim(line);
-    size_t close = t.find(']');
-    if (!t.empty() && t.front() == '[' && close != std::string::npos) headers.push_back(Trim(t.substr(1, close - 1)));
-  }
+  TMyIniFile ini(fileName);
+  std::vector<std::string> sections = ini.ReadSections();
   static const char *const kSections[] = {"Load", "Unload", "Import", "Export", "Convert"};
   for (const char *section : kSections) {
     bool found = false;
-    for (const auto &h : headers)
-      found = found || SameText(h, section);
+    for (const auto &s : sections)
+      found = found || SameText(s, section);
     if (!found) continue;
     auto opts = std::make_unique<TConvertTypeOptions>();
     opts->LoadFromFile(fileName, section);

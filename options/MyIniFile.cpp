@@ -100,6 +100,8 @@ bool TMyIniFile::ValueExists(std::string_view section, std::string_view key) con
   return ini_->ValueExists(section, key);
 }
 
+std::vector<std::string> TMyIniFile::ReadSections() const { return ini_->ReadSections(); }
+
 std::vector<std::string> TMyIniFile::ReadSection(std::string_view section) const { return ini_->ReadSection(section); }
 
 void TMyIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {

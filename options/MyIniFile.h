@@ -34,6 +34,7 @@ public:
   bool ReadBool(std::string_view section, std::string_view key, bool def) const;
   bool SectionExists(std::string_view section) const;
   bool ValueExists(std::string_view section, std::string_view key) const;
+  std::vector<std::string> ReadSections() const;                        // section names in file order
   std::vector<std::string> ReadSection(std::string_view section) const; // keys in file order
 
   // A value is one line: a line break raises Error (nothing is written).

@@ -30,6 +30,7 @@ IniFile::~IniFile() = default;
 void IniFile::Reload() {
   lines_.clear();
   bom_ = false;
+  lfOnly_ = false;
   dirty_ = false;
   std::string text;
   if (!TryReadFile(path_, text)) return;
@@ -38,6 +39,8 @@ void IniFile::Reload() {
     bom_ = true;
     text.erase(0, 3);
   }
+  // A file written with bare LF line breaks keeps them; new files get CR LF.
+  lfOnly_ = text.find('\n') != std::string::npos && text.find("\r\n") == std::string::npos;
   lines_ = SplitLines(text);
 }
 
@@ -171,7 +174,7 @@ std::string IniFile::Text() const {
   if (bom_) r = "\xEF\xBB\xBF";
   for (const auto &l : lines_) {
     r += l;
-    r += "\r\n";
+    r += lfOnly_ ? "\n" : "\r\n";
   }
   return r;
 }

@@ -3,7 +3,8 @@
 // are found without regard to case, values are texts (blanks around them trimmed),
 // a read falls back to its default, and a write changes only its own line.
 // The file is read once when the object is made; with auto-save (the default)
-// every change is written back at once, otherwise on UpdateFile().
+// every change is written back at once, otherwise on UpdateFile(). A file keeps its
+// byte-order mark and its line breaks (bare LF stays LF); a new file gets CR LF.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,7 @@ private:
   bool autoSave_;
   bool private_ = false;
   bool bom_ = false;
+  bool lfOnly_ = false;
   bool dirty_ = false;
   std::vector<std::string> lines_;
 };

@@ -185,6 +185,23 @@ TEST(SessionFile, HandWrittenFileLoadsAndSavesBackUnchanged) {
   EXPECT_EQ(ReadFileBytes(f + ".bak"), expected);
 }
 
+TEST(SessionFile, HandWrittenFileWithBareLineFeedsKeepsThem) {
+  const std::string text = "[Load]\nConvertType=QueryToTable\nSourceType=Query\nDestType=Table\n"
+                           "SourceStoreType=\nSourceTable=\nDestTable=t\nTableMaps=\nLoadRowsType=All\n"
+                           "LoadRows=0\nSkipRows=0\nErrorsToAllow=10\nLogFile=\n";
+  test::TempDir d;
+  std::string f = d.File("q.ulq");
+  WriteFileText(f, text);
+  Models m("QueryToTable");
+  m.list.LoadSessionFile(f, kTableSetting, nullptr);
+  EXPECT_EQ(m.misc->ErrorsToAllow, 10);
+  m.list.SaveSessionFile(f, kTableSetting, nullptr);
+  EXPECT_EQ(ReadFileBytes(f), text);
+  m.misc->ErrorsToAllow = 11;
+  m.list.SaveSessionFile(f, kTableSetting, nullptr);
+  EXPECT_EQ(ReadFileBytes(f), ReplaceAll(text, "=10\n", "=11\n"));
+}
+
 TEST(SessionFile, EditedFileMakesTheSessionDiffer) {
   test::TempDir d;
   std::string f = d.File("s.ula");
