@@ -63,7 +63,8 @@ void TMemoryLogAppender::Append(const std::string &text) {
     counter_ = 0;
     std::string all = Text();
     if (all.size() > size_t(cap_)) {
-      std::string kept = "......" + all.substr(all.size() - size_t(cap_ - 6));
+      size_t tail = cap_ > 6 ? size_t(cap_ - 6) : 0;
+      std::string kept = "......" + all.substr(all.size() - tail);
       lines_.clear();
       size_t start = 0;
       for (;;) {

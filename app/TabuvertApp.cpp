@@ -2,10 +2,36 @@
 
 #include <cstdio>
 
+#include "app/Log.h"
+
 namespace tabuvert {
-// Placeholder until the application object chain lands.
-int RunTabuvert(int argc, char **) {
-  if (argc <= 1) std::fprintf(stderr, "tabuvert: the window face is not built yet\n");
+
+TTabuvertApp &TTabuvertApp::GetInstance() {
+  if (auto *app = dynamic_cast<TTabuvertApp *>(TApp::Instance())) return *app;
+  return CreateInstance<TTabuvertApp>();
+}
+
+void InstallModules() {
+  // Each layer adds its Register...Classes() / Install...Plugins() call here.
+}
+
+int RunTabuvert(int argc, char **argv) {
+  std::vector<std::string> params;
+  for (int i = 1; i < argc; ++i)
+    params.emplace_back(argv[i]);
+  TApp::SetCommandLine(argc > 0 && argv[0] ? argv[0] : "", std::move(params));
+  try {
+    TDebugHelper::Init();
+    InstallModules();
+    TTabuvertApp::GetInstance().Run();
+  } catch (const AbortError &) {
+    return 1; // the application object could not be built; the reason was reported
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "%s: %s\n", ApplicationNameOf(TApp::ProgramPath()).c_str(), e.what());
+    TApp::FreeInstance();
+    return 1;
+  }
   return 0;
 }
+
 } // namespace tabuvert

@@ -20,11 +20,12 @@ static std::string Ensure(const std::string &dir) {
   return dir;
 }
 
-std::string AppDataDir() {
+std::string UserAppDataRoot() {
   const char *x = getenv("XDG_CONFIG_HOME");
-  std::string base = (x && *x) ? std::string(x) : HomeDir() + "/.config";
-  return Ensure(base + "/Tabuvert");
+  return (x && *x) ? std::string(x) : HomeDir() + "/.config";
 }
+
+std::string AppDataDir() { return Ensure(UserAppDataRoot() + "/Tabuvert"); }
 
 std::string DocumentsDir() {
   const char *x = getenv("XDG_DOCUMENTS_DIR");

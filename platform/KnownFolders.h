@@ -7,6 +7,8 @@
 namespace tabuvert {
 
 std::string HomeDir();
+// The user's application-data root ($XDG_CONFIG_HOME, else ~/.config); not created.
+std::string UserAppDataRoot();
 std::string AppDataDir();     // ".../Tabuvert", created when missing (raises "Cannot create \"...\"")
 std::string DocumentsDir();   // created when missing
 std::string ConfigIniPath();  // AppDataDir() + "/config.ini"

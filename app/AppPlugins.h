@@ -1,0 +1,73 @@
+#pragma once
+// What the application object and the command-line runner need from the layers
+// above the application shell (database factories, logon, session objects, batch
+// files, the window face). The app code only sees these classes declared; each
+// layer fills its entries from its Install...() function at start-up (see
+// InstallModules() in TabuvertApp.cpp). An empty entry means the layer is not in
+// this build, and the app behaves as with an empty kind name: no factory, no logon.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tabuvert {
+
+class TDBObjectFactory;
+class TDBConvertObjectFactory;
+class TDBLogonOption;
+class TDBToDBSessionObjectFactory;
+class TSessionManager;
+class TLogonBatchFileCreator;
+
+// Owner of an object whose class is only declared here: the deleter comes from
+// the code that created it, where the class is complete.
+template <class T> struct TPluginDeleter {
+  void (*destroy)(T *) = nullptr;
+  void operator()(T *p) const {
+    if (destroy) destroy(p);
+  }
+};
+template <class T> using TPluginPtr = std::unique_ptr<T, TPluginDeleter<T>>;
+
+// Takes over an object; call it where T is a complete type.
+template <class T> TPluginPtr<T> AdoptPlugin(std::unique_ptr<T> p) {
+  return TPluginPtr<T>(p.release(), TPluginDeleter<T>{[](T *q) { delete q; }});
+}
+
+struct TAppPlugins {
+  // Database layer.
+  // A new factory for a kind name ("Mysql"); the kind's classes are registered.
+  std::function<TPluginPtr<TDBObjectFactory>(const std::string &kind)> createDBObjectFactory;
+  // A convert factory bound to the connection of `side`; unbound when side is null.
+  std::function<TPluginPtr<TDBConvertObjectFactory>(TDBObjectFactory *side)> createConvertObjectFactory;
+  std::function<std::string(TDBObjectFactory &)> dbType;
+  // The logon settings object of the factory's logon (borrowed).
+  std::function<TDBLogonOption *(TDBObjectFactory &)> logonOption;
+  // The server version of the factory's connection; nullopt when it is closed.
+  std::function<std::optional<std::string>(TDBObjectFactory &)> serverVersion;
+  // Logon from the whole parameter list / from an INI section; true when connected.
+  // Raise Error with a complete message when the connection fails.
+  std::function<bool(TDBObjectFactory &, const std::vector<std::string> &params)> logonFromParams;
+  std::function<bool(TDBObjectFactory &, const std::string &file, const std::string &section)> logonFromIni;
+  // Runs a whole SQL script on the factory's connection; raises at the first failing statement.
+  std::function<void(TDBObjectFactory &, const std::string &script)> executeSqlScript;
+
+  // Session layer.
+  std::function<TPluginPtr<TDBToDBSessionObjectFactory>()> createSessionObjectFactory;
+  // True when the file's extension belongs to a session kind.
+  std::function<bool(TDBToDBSessionObjectFactory *, const std::string &file)> isSessionFile;
+  // Loads the session, runs it with a log outputer on logFile, frees everything.
+  std::function<void(TDBToDBSessionObjectFactory *, const std::string &file, const std::string &logFile)> runSession;
+  std::function<TPluginPtr<TLogonBatchFileCreator>(TDBLogonOption *source, TDBLogonOption *target)>
+      createBatchFileCreator;
+  std::function<TPluginPtr<TSessionManager>(TLogonBatchFileCreator *)> createSessionManager;
+
+  // Window face: runs the main window until it closes.
+  std::function<void()> runMainWindow;
+};
+
+// The process-wide plug-in table.
+TAppPlugins &AppPlugins();
+
+} // namespace tabuvert

@@ -1,0 +1,20 @@
+#pragma once
+// The objects the application publishes for the window face and the options layer.
+// Set once while the application object is built, cleared when it is freed;
+// only the application object assigns them.
+#include "app/AppPlugins.h"
+
+namespace tabuvert {
+
+struct TCurrentObjects {
+  TDBToDBSessionObjectFactory *sessionObjectFactory = nullptr;
+  bool isDBToDB = false;
+  TDBObjectFactory *sourceDBFactory = nullptr;
+  TDBObjectFactory *targetDBFactory = nullptr;
+  TDBConvertObjectFactory *sourceConvertFactory = nullptr;
+  TDBConvertObjectFactory *targetConvertFactory = nullptr;
+};
+
+const TCurrentObjects &CurrentObjects();
+
+} // namespace tabuvert

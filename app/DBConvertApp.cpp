@@ -1,0 +1,110 @@
+#include "app/DBConvertApp.h"
+
+#include "app/DBConvertCmdLineProcessor.h"
+
+namespace tabuvert {
+
+namespace {
+// The kind abbreviations a program's kind pair may use.
+std::string WidenDBType(const std::string &s) {
+  if (s == "My") return "Mysql";
+  if (s == "Ora") return "Oracle";
+  if (s == "PG") return "Postgres";
+  if (s == "Sql") return "MsSql";
+  if (s == "Mdb") return "Access";
+  return s;
+}
+
+std::string Describe(TDBObjectFactory *f) {
+  if (!f) return "";
+  auto &plugins = AppPlugins();
+  if (!plugins.serverVersion || !plugins.dbType) return "";
+  auto version = plugins.serverVersion(*f);
+  if (!version) return "";
+  return "DB Type: " + plugins.dbType(*f) + "\r\n" + "Version: " + *version;
+}
+
+std::string VersionLine(const char *label, TDBObjectFactory *f) {
+  if (!f || !AppPlugins().serverVersion) return "";
+  auto version = AppPlugins().serverVersion(*f);
+  return version ? std::string("\r\n") + label + *version : std::string();
+}
+
+TDBLogonOption *LogonOptionOf(TDBObjectFactory *f) {
+  if (!f || !AppPlugins().logonOption) return nullptr;
+  return AppPlugins().logonOption(*f);
+}
+} // namespace
+
+std::pair<std::string, std::string> SplitDBTypePair(const std::string &pair) {
+  size_t p = pair.find("To");
+  if (p == std::string::npos) return {};
+  return {WidenDBType(pair.substr(0, p)), WidenDBType(pair.substr(p + 2))};
+}
+
+TDBConvertApp &TDBConvertApp::GetDBConvertApp() {
+  auto *app = dynamic_cast<TDBConvertApp *>(TApp::Instance());
+  if (!app) throw Error("TDBConvertApp not create.");
+  return *app;
+}
+
+void TDBConvertApp::GetSourceDBType() { sourceDBType_ = SplitDBTypePair(DBTypePair()).first; }
+void TDBConvertApp::GetTargetDBType() { targetDBType_ = SplitDBTypePair(DBTypePair()).second; }
+
+void TDBConvertApp::CreateDBFactories() {
+  GetSourceDBType();
+  GetTargetDBType();
+  auto &plugins = AppPlugins();
+  if (!sourceDBType_.empty() && plugins.createDBObjectFactory)
+    sourceDBFactory_ = plugins.createDBObjectFactory(sourceDBType_);
+  if (IsSameDBType()) {
+    targetDBFactory_ = sourceDBFactory_.get();
+  } else {
+    if (!targetDBType_.empty() && plugins.createDBObjectFactory)
+      ownTargetDBFactory_ = plugins.createDBObjectFactory(targetDBType_);
+    targetDBFactory_ = ownTargetDBFactory_.get();
+  }
+  if (plugins.createConvertObjectFactory) {
+    sourceConvertFactory_ = plugins.createConvertObjectFactory(sourceDBFactory_.get());
+    targetConvertFactory_ = plugins.createConvertObjectFactory(targetDBFactory_);
+  }
+  TCurrentObjects &current = Published();
+  current.sourceDBFactory = sourceDBFactory_.get();
+  current.targetDBFactory = targetDBFactory_;
+  current.sourceConvertFactory = sourceConvertFactory_.get();
+  current.targetConvertFactory = targetConvertFactory_.get();
+}
+
+void TDBConvertApp::FreeDBFactories() {
+  TCurrentObjects &current = Published();
+  current.sourceDBFactory = current.targetDBFactory = nullptr;
+  current.sourceConvertFactory = current.targetConvertFactory = nullptr;
+  sourceDBFactory_.reset();
+  targetDBFactory_ = nullptr;
+  ownTargetDBFactory_.reset();
+  sourceConvertFactory_.reset();
+  targetConvertFactory_.reset();
+}
+
+TDBLogonOption *TDBConvertApp::GetSourceLogonOption() const { return LogonOptionOf(sourceDBFactory_.get()); }
+TDBLogonOption *TDBConvertApp::GetTargetLogonOption() const { return LogonOptionOf(targetDBFactory_); }
+
+std::string TDBConvertApp::GetSourceDBDescription() const { return Describe(sourceDBFactory_.get()); }
+std::string TDBConvertApp::GetTargetDBDescription() const { return Describe(targetDBFactory_); }
+
+std::string TDBConvertApp::GetSystemInfo() const {
+  return TConvertApp::GetSystemInfo() + VersionLine("Source DB Version: ", sourceDBFactory_.get()) +
+         VersionLine("Dest DB Version: ", targetDBFactory_);
+}
+
+bool TDBConvertApp::RunCommandLine() {
+  TDBConvertCmdLineProcessor processor(CommandLineParams());
+  processor.SetSessionObjectFactory(SessionObjectFactory());
+  processor.SetSourceDBFactory(sourceDBFactory_.get());
+  processor.SetTargetDBFactory(targetDBFactory_);
+  processor.SetSourceConvertFactory(sourceConvertFactory_.get());
+  processor.SetTargetConvertFactory(targetConvertFactory_.get());
+  return processor.Execute();
+}
+
+} // namespace tabuvert

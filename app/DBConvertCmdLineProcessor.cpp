@@ -1,0 +1,163 @@
+#include "app/DBConvertCmdLineProcessor.h"
+
+#include "app/AppPlugins.h"
+#include "app/ConvertSessionCmdHandler.h"
+#include "app/Log.h"
+#include "platform/Error.h"
+#include "platform/FileUtil.h"
+#include "platform/IniFile.h"
+#include "platform/StrUtil.h"
+
+namespace tabuvert {
+
+namespace {
+// Extensions of the session kinds, used until the session layer answers itself.
+bool HasSessionExtension(const std::string &file) {
+  std::string ext = ExtractFileExt(file);
+  for (const char *e : {".uld", ".ulq", ".uls", ".ula"})
+    if (SameText(ext, e)) return true;
+  return false;
+}
+} // namespace
+
+bool TDBConvertCmdLineProcessor::Process() {
+  sessionFileName_ = ParamValue("session");
+  if (!Logon()) return false;
+  workspaceFileName_ = ParamValue("workspace");
+  if (!workspaceFileName_.empty()) {
+    RunWorkspace();
+  } else if (!sessionFileName_.empty()) {
+    RunSessionFile();
+  } else {
+    static const char *const kSqlKeys[][2] = {{"source_sql", "source"}, {"dest_sql", "dest"}, {"sql", "check"}};
+    for (const auto &k : kSqlKeys) {
+      sqlFileName_ = ParamValue(k[0]);
+      if (sqlFileName_.empty()) continue;
+      sqlTarget_ = k[1];
+      RunSqlFile();
+      break;
+    }
+  }
+  return true;
+}
+
+bool TDBConvertCmdLineProcessor::IsLogonByParams() const {
+  for (const auto &p : Params()) {
+    std::string key = LowerCase(ParamKey(p));
+    if (key.find("database") != std::string::npos || key.find("server") != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool TDBConvertCmdLineProcessor::SessionFileHasSection(const std::string &section) const {
+  if (sessionFileName_.empty()) return false;
+  IniFile ini(sessionFileName_, false);
+  return ini.SectionExists(section);
+}
+
+bool TDBConvertCmdLineProcessor::Logon() {
+  if (!sourceDBFactory_ && !targetDBFactory_) return true;
+  auto &plugins = AppPlugins();
+  bool byParams = IsLogonByParams();
+  auto logonFromParams = [&](TDBObjectFactory &f) {
+    if (!plugins.logonFromParams) throw Error("logon by parameters is not available in this build.");
+    return plugins.logonFromParams(f, Params());
+  };
+  auto logonFromIni = [&](TDBObjectFactory &f, const char *section) {
+    if (!plugins.logonFromIni) throw Error("logon from a session file is not available in this build.");
+    return plugins.logonFromIni(f, sessionFileName_, section);
+  };
+  try {
+    bool result = false;
+    if (sourceDBFactory_) {
+      if (byParams) {
+        result = logonFromParams(*sourceDBFactory_);
+      } else if (SessionFileHasSection("SourceDB")) {
+        result = logonFromIni(*sourceDBFactory_, "SourceDB");
+      } else if (targetDBFactory_ == sourceDBFactory_ && SessionFileHasSection("TargetDB")) {
+        result = logonFromIni(*sourceDBFactory_, "TargetDB");
+      } else {
+        Logger().Error("Can not logon Source DB, no cmd params, no ini values.");
+        return false;
+      }
+      if (!result) return false;
+    }
+    if (targetDBFactory_ && targetDBFactory_ != sourceDBFactory_) {
+      if (byParams) {
+        result = logonFromParams(*targetDBFactory_);
+      } else if (SessionFileHasSection("TargetDB")) {
+        result = logonFromIni(*targetDBFactory_, "TargetDB");
+      } else {
+        Logger().Error("Can not logon Target DB, no cmd params, no ini values.");
+        return false;
+      }
+    }
+    return result;
+  } catch (const std::exception &e) {
+    Logger().Error(e.what());
+    return false;
+  }
+}
+
+bool TDBConvertCmdLineProcessor::IsSessionFile(const std::string &file) const {
+  if (auto &isSession = AppPlugins().isSessionFile) return isSession(SessionObjectFactory(), file);
+  return HasSessionExtension(file);
+}
+
+void TDBConvertCmdLineProcessor::RunWorkspace() {
+  if (!FileExists(workspaceFileName_)) {
+    Logger().Error("workspace file: " + workspaceFileName_ + " not exists.");
+    return;
+  }
+  Logger().Info(workspaceFileName_);
+  for (const auto &line : SplitLines(ReadTextFile(workspaceFileName_))) {
+    sessionFileName_ = line;
+    RunSessionFile();
+  }
+}
+
+void TDBConvertCmdLineProcessor::RunSessionFile() {
+  if (!FileExists(sessionFileName_)) {
+    Logger().Error("session file: " + sessionFileName_ + " not exists.");
+    return;
+  }
+  Logger().Info(sessionFileName_);
+  if (!IsSessionFile(sessionFileName_)) {
+    Logger().Error("invalid session file: " + sessionFileName_);
+    return;
+  }
+  if (!TConvertSessionCmdHandler::IsAvailable()) {
+    Logger().Error("session file: " + sessionFileName_ +
+                   " can not run: running session files is not available in this build.");
+    return;
+  }
+  TConvertSessionCmdHandler handler(SessionObjectFactory());
+  handler.RunSession(sessionFileName_, LogFileName());
+}
+
+void TDBConvertCmdLineProcessor::RunSqlFile() {
+  TDBObjectFactory *factory = nullptr;
+  if (sqlTarget_ == "source")
+    factory = sourceDBFactory_;
+  else if (sqlTarget_ == "dest")
+    factory = targetDBFactory_;
+  else if (sqlTarget_ == "check")
+    factory = sourceDBFactory_ ? sourceDBFactory_ : targetDBFactory_;
+  if (!factory) {
+    Logger().Error("can not execute sql file, check your parameter sql/source_sql/dest_sql.");
+    return;
+  }
+  Logger().Info("start execute sql.");
+  try {
+    auto &execute = AppPlugins().executeSqlScript;
+    if (!execute) throw Error("running SQL scripts is not available in this build.");
+    std::string script = ReadTextFile(sqlFileName_);
+    Logger().Info(script);
+    execute(*factory, script);
+  } catch (const std::exception &e) {
+    Logger().Error(std::string("exception: ") + e.what());
+  }
+  Logger().Info("end execute sql.");
+}
+
+} // namespace tabuvert
