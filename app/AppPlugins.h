@@ -1,20 +1,17 @@
 #pragma once
-// What the application object and the command-line runner need from the layers
-// above the application shell (database factories, logon, session objects, batch
-// files, the window face). The app code only sees these classes declared; each
-// layer fills its entries from its Install...() function at start-up (see
-// InstallModules() in TabuvertApp.cpp). An empty entry means the layer is not in
-// this build, and the app behaves as with an empty kind name: no factory, no logon.
+// What the application object and the command-line runner need from the layers that
+// join the application shell later (logon, session objects, batch files, the window
+// face). Each layer fills its entries from InstallModules() in TabuvertApp.cpp. An
+// empty entry means the layer is not in this build: no database factory (as with an
+// empty kind name), no logon, no session run, no window.
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace tabuvert {
 
 class TDBObjectFactory;
-class TDBConvertObjectFactory;
 class TDBLogonOption;
 class TDBToDBSessionObjectFactory;
 class TSessionManager;
@@ -37,21 +34,15 @@ template <class T> TPluginPtr<T> AdoptPlugin(std::unique_ptr<T> p) {
 
 struct TAppPlugins {
   // Database layer.
-  // A new factory for a kind name ("Mysql"); the kind's classes are registered.
-  std::function<TPluginPtr<TDBObjectFactory>(const std::string &kind)> createDBObjectFactory;
-  // A convert factory bound to the connection of `side`; unbound when side is null.
-  std::function<TPluginPtr<TDBConvertObjectFactory>(TDBObjectFactory *side)> createConvertObjectFactory;
-  std::function<std::string(TDBObjectFactory &)> dbType;
+  // A new factory for a kind name ("Mysql"), the kind's classes registered. While this
+  // entry is empty no kind has a factory, so the unattended logon has nothing to do.
+  std::function<std::unique_ptr<TDBObjectFactory>(const std::string &kind)> createDBObjectFactory;
   // The logon settings object of the factory's logon (borrowed).
   std::function<TDBLogonOption *(TDBObjectFactory &)> logonOption;
-  // The server version of the factory's connection; nullopt when it is closed.
-  std::function<std::optional<std::string>(TDBObjectFactory &)> serverVersion;
   // Logon from the whole parameter list / from an INI section; true when connected.
   // Raise Error with a complete message when the connection fails.
   std::function<bool(TDBObjectFactory &, const std::vector<std::string> &params)> logonFromParams;
   std::function<bool(TDBObjectFactory &, const std::string &file, const std::string &section)> logonFromIni;
-  // Runs a whole SQL script on the factory's connection; raises at the first failing statement.
-  std::function<void(TDBObjectFactory &, const std::string &script)> executeSqlScript;
 
   // Session layer.
   std::function<TPluginPtr<TDBToDBSessionObjectFactory>()> createSessionObjectFactory;

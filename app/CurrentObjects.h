@@ -6,6 +6,8 @@
 
 namespace tabuvert {
 
+class TDBConvertObjectFactory;
+
 struct TCurrentObjects {
   TDBToDBSessionObjectFactory *sessionObjectFactory = nullptr;
   bool isDBToDB = false;

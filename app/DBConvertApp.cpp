@@ -2,31 +2,27 @@
 
 #include "app/DBConvertCmdLineProcessor.h"
 
+#include <optional>
+
+#include "db/access/DBConnection.h"
+
 namespace tabuvert {
 
 namespace {
-// The kind abbreviations a program's kind pair may use.
-std::string WidenDBType(const std::string &s) {
-  if (s == "My") return "Mysql";
-  if (s == "Ora") return "Oracle";
-  if (s == "PG") return "Postgres";
-  if (s == "Sql") return "MsSql";
-  if (s == "Mdb") return "Access";
-  return s;
+// The server version of the factory's connection; nullopt without a factory or when closed.
+std::optional<std::string> OpenServerVersion(TDBObjectFactory *f) {
+  if (!f || !f->GetConnection().Connected()) return std::nullopt;
+  return f->GetConnection().ServerVersion();
 }
 
 std::string Describe(TDBObjectFactory *f) {
-  if (!f) return "";
-  auto &plugins = AppPlugins();
-  if (!plugins.serverVersion || !plugins.dbType) return "";
-  auto version = plugins.serverVersion(*f);
+  auto version = OpenServerVersion(f);
   if (!version) return "";
-  return "DB Type: " + plugins.dbType(*f) + "\r\n" + "Version: " + *version;
+  return "DB Type: " + f->GetDBType() + "\r\n" + "Version: " + *version;
 }
 
 std::string VersionLine(const char *label, TDBObjectFactory *f) {
-  if (!f || !AppPlugins().serverVersion) return "";
-  auto version = AppPlugins().serverVersion(*f);
+  auto version = OpenServerVersion(f);
   return version ? std::string("\r\n") + label + *version : std::string();
 }
 
@@ -34,12 +30,18 @@ TDBLogonOption *LogonOptionOf(TDBObjectFactory *f) {
   if (!f || !AppPlugins().logonOption) return nullptr;
   return AppPlugins().logonOption(*f);
 }
+
+std::unique_ptr<TDBConvertObjectFactory> CreateConvertFactory(TDBObjectFactory *side) {
+  auto f = std::make_unique<TDBConvertObjectFactory>();
+  if (side) f->SetConnection(&side->GetConnection());
+  return f;
+}
 } // namespace
 
 std::pair<std::string, std::string> SplitDBTypePair(const std::string &pair) {
   size_t p = pair.find("To");
   if (p == std::string::npos) return {};
-  return {WidenDBType(pair.substr(0, p)), WidenDBType(pair.substr(p + 2))};
+  return {ExpandDBTypeAbbreviation(pair.substr(0, p)), ExpandDBTypeAbbreviation(pair.substr(p + 2))};
 }
 
 TDBConvertApp &TDBConvertApp::GetDBConvertApp() {
@@ -64,10 +66,8 @@ void TDBConvertApp::CreateDBFactories() {
       ownTargetDBFactory_ = plugins.createDBObjectFactory(targetDBType_);
     targetDBFactory_ = ownTargetDBFactory_.get();
   }
-  if (plugins.createConvertObjectFactory) {
-    sourceConvertFactory_ = plugins.createConvertObjectFactory(sourceDBFactory_.get());
-    targetConvertFactory_ = plugins.createConvertObjectFactory(targetDBFactory_);
-  }
+  sourceConvertFactory_ = CreateConvertFactory(sourceDBFactory_.get());
+  targetConvertFactory_ = CreateConvertFactory(targetDBFactory_);
   TCurrentObjects &current = Published();
   current.sourceDBFactory = sourceDBFactory_.get();
   current.targetDBFactory = targetDBFactory_;

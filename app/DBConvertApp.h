@@ -2,9 +2,12 @@
 // The database-conversion layer of the application object: binds a source and a
 // target database kind by name, owns one database object factory per kind and
 // one convert object factory per side, and runs the command-line processor.
+#include <memory>
 #include <string>
 
 #include "app/ConvertApp.h"
+#include "db/DBConvertObjectFactory.h"
+#include "db/DBObjectFactory.h"
 
 namespace tabuvert {
 
@@ -46,11 +49,11 @@ protected:
 
   std::string sourceDBType_;
   std::string targetDBType_;
-  TPluginPtr<TDBObjectFactory> sourceDBFactory_;
-  TPluginPtr<TDBObjectFactory> ownTargetDBFactory_; // absent when shared with the source
+  std::unique_ptr<TDBObjectFactory> sourceDBFactory_;
+  std::unique_ptr<TDBObjectFactory> ownTargetDBFactory_; // absent when shared with the source
   TDBObjectFactory *targetDBFactory_ = nullptr;
-  TPluginPtr<TDBConvertObjectFactory> sourceConvertFactory_;
-  TPluginPtr<TDBConvertObjectFactory> targetConvertFactory_;
+  std::unique_ptr<TDBConvertObjectFactory> sourceConvertFactory_;
+  std::unique_ptr<TDBConvertObjectFactory> targetConvertFactory_;
 };
 
 // Splits "MysqlToSqlite" at the first "To" and widens short kinds: {"Mysql", "Sqlite"}.

@@ -3,6 +3,8 @@
 #include "app/AppPlugins.h"
 #include "app/ConvertSessionCmdHandler.h"
 #include "app/Log.h"
+#include "db/DBObjectFactory.h"
+#include "db/SqlExecutor.h"
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
 #include "platform/IniFile.h"
@@ -149,11 +151,10 @@ void TDBConvertCmdLineProcessor::RunSqlFile() {
   }
   Logger().Info("start execute sql.");
   try {
-    auto &execute = AppPlugins().executeSqlScript;
-    if (!execute) throw Error("running SQL scripts is not available in this build.");
+    auto executor = TDBObjectFactory::CreateSqlExecutor(&factory->GetConnection());
     std::string script = ReadTextFile(sqlFileName_);
     Logger().Info(script);
-    execute(*factory, script);
+    executor->ExecuteSql(script);
   } catch (const std::exception &e) {
     Logger().Error(std::string("exception: ") + e.what());
   }

@@ -12,7 +12,10 @@ TTabuvertApp &TTabuvertApp::GetInstance() {
 }
 
 void InstallModules() {
-  // Each layer adds its Register...Classes() / Install...Plugins() call here.
+  // Each layer registers its classes and fills its plug-in entries here. The database
+  // factories join together with the logon (RegisterMysqlClasses, RegisterSqliteClasses
+  // and AppPlugins().createDBObjectFactory); until then no kind has a factory and the
+  // unattended face runs without logging on.
 }
 
 int RunTabuvert(int argc, char **argv) {

@@ -1,8 +1,10 @@
 #pragma once
-// Stand-ins for the database and session layers, filled into the plug-in table.
-// The app code only holds pointers to the declared classes, so each fake is its
-// own struct handed over through a pointer cast and cast back by its deleter.
+// Stand-ins for the layers that join the application later (logon, session objects,
+// batch files), filled into the plug-in table. Database factories are the real ones;
+// the stand-ins that have no class yet are plain objects handed over through a pointer
+// cast and cast back by their deleters.
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,42 +12,43 @@
 #include "app/App.h"
 #include "app/AppPlugins.h"
 #include "app/Log.h"
+#include "db/DBObjectFactory.h"
+#include "db/mysql/MysqlRegistration.h"
+#include "db/sqlite/SqliteRegistration.h"
+#include "platform/Error.h"
 #include "support/TestSupport.h"
 
 namespace tabuvert::test {
 
-struct FakeDB {
-  explicit FakeDB(std::string k) : kind(std::move(k)) {}
-  std::string kind;
-  std::optional<std::string> version; // nullopt: connection closed
-  bool logonResult = true;
-  std::string logonError; // raised by a logon when not empty
-  int option = 0;         // the address stands for its logon settings object
-};
-
-struct FakeConvert {
-  std::string side; // kind of the bound factory, "unbound" without one
-};
-
 // Records what the app asks of the layers, in order.
 struct FakeLayers {
   std::vector<std::string> events;
-  std::vector<FakeDB *> dbs;
-  std::string failOn; // event name whose creation raises Error("boom")
+  std::string failOn;                            // event whose creation raises Error("boom")
+  std::map<std::string, bool> logonResult;       // by kind; true when missing
+  std::map<std::string, std::string> logonError; // by kind: raised by a logon
+
+  // A real factory that reports its end.
+  class RecordingFactory : public TDBObjectFactory {
+  public:
+    RecordingFactory(const std::string &kind, FakeLayers *layers) : TDBObjectFactory(kind), layers_(layers) {}
+    ~RecordingFactory() override { layers_->events.push_back("free db " + GetDBType()); }
+
+  private:
+    FakeLayers *layers_;
+  };
 
   FakeLayers() = default;
   FakeLayers(const FakeLayers &) = delete;
-  // The fakes' deleters report here, so the application goes first.
+  // The deleters report here, so the application goes first.
   ~FakeLayers() {
     TApp::FreeInstance();
     AppPlugins() = TAppPlugins{};
   }
 
-  static TDBObjectFactory *AsFactory(FakeDB *f) { return reinterpret_cast<TDBObjectFactory *>(f); }
-  static FakeDB *Db(TDBObjectFactory *f) { return reinterpret_cast<FakeDB *>(f); }
-  static FakeDB &Db(TDBObjectFactory &f) { return *reinterpret_cast<FakeDB *>(&f); }
+  // Stands for the logon settings object of a factory; compared, never used.
+  static TDBLogonOption *OptionOf(TDBObjectFactory &f) { return reinterpret_cast<TDBLogonOption *>(&f); }
 
-  template <class T, class F> static TPluginPtr<T> Own(F *fake, void (*destroy)(T *)) {
+  template <class T> static TPluginPtr<T> Own(int *fake, void (*destroy)(T *)) {
     return TPluginPtr<T>(reinterpret_cast<T *>(fake), TPluginDeleter<T>{destroy});
   }
 
@@ -54,46 +57,32 @@ struct FakeLayers {
     if (event == failOn) throw Error("boom");
   }
 
-  // Fills every database and session entry of the plug-in table.
+  bool Logon(TDBObjectFactory &f, const std::string &event) {
+    events.push_back(event);
+    auto e = logonError.find(f.GetDBType());
+    if (e != logonError.end()) throw Error(e->second);
+    auto r = logonResult.find(f.GetDBType());
+    return r == logonResult.end() || r->second;
+  }
+
+  // Fills every entry but the session run and the window face.
   void Install() {
+    RegisterMysqlClasses();
+    RegisterSqliteClasses();
     static FakeLayers *self;
     self = this;
     auto &p = AppPlugins();
     p = TAppPlugins{};
-    p.createDBObjectFactory = [this](const std::string &kind) {
+    p.createDBObjectFactory = [this](const std::string &kind) -> std::unique_ptr<TDBObjectFactory> {
       Check("create db " + kind);
-      auto *f = new FakeDB{kind};
-      dbs.push_back(f);
-      return Own<TDBObjectFactory>(f, [](TDBObjectFactory *q) {
-        self->events.push_back("free db " + Db(q)->kind);
-        delete Db(q);
-      });
+      return std::make_unique<RecordingFactory>(kind, this);
     };
-    p.createConvertObjectFactory = [this](TDBObjectFactory *side) {
-      std::string name = side ? Db(side)->kind : std::string("unbound");
-      Check("create convert " + name);
-      return Own<TDBConvertObjectFactory>(new FakeConvert{name}, [](TDBConvertObjectFactory *q) {
-        auto *c = reinterpret_cast<FakeConvert *>(q);
-        self->events.push_back("free convert " + c->side);
-        delete c;
-      });
-    };
-    p.dbType = [](TDBObjectFactory &f) { return Db(f).kind; };
-    p.logonOption = [](TDBObjectFactory &f) { return reinterpret_cast<TDBLogonOption *>(&Db(f).option); };
-    p.serverVersion = [](TDBObjectFactory &f) { return Db(f).version; };
+    p.logonOption = [](TDBObjectFactory &f) { return OptionOf(f); };
     p.logonFromParams = [this](TDBObjectFactory &f, const std::vector<std::string> &params) {
-      events.push_back("logon params " + Db(f).kind + " " + std::to_string(params.size()));
-      if (!Db(f).logonError.empty()) throw Error(Db(f).logonError);
-      return Db(f).logonResult;
+      return Logon(f, "logon params " + f.GetDBType() + " " + std::to_string(params.size()));
     };
     p.logonFromIni = [this](TDBObjectFactory &f, const std::string &, const std::string &section) {
-      events.push_back("logon ini " + Db(f).kind + " " + section);
-      if (!Db(f).logonError.empty()) throw Error(Db(f).logonError);
-      return Db(f).logonResult;
-    };
-    p.executeSqlScript = [this](TDBObjectFactory &f, const std::string &script) {
-      events.push_back("sql " + Db(f).kind + " " + script);
-      if (script.find("fail") != std::string::npos) throw Error("near \"fail\": syntax error");
+      return Logon(f, "logon ini " + f.GetDBType() + " " + section);
     };
     p.createSessionObjectFactory = [this] {
       Check("create session factory");
@@ -103,10 +92,9 @@ struct FakeLayers {
       });
     };
     p.createBatchFileCreator = [this](TDBLogonOption *source, TDBLogonOption *target) {
-      auto name = [this](TDBLogonOption *o) {
-        for (auto *d : dbs)
-          if (reinterpret_cast<TDBLogonOption *>(&d->option) == o) return d->kind;
-        return std::string(o ? "?" : "none");
+      auto name = [](TDBLogonOption *o) {
+        if (!o) return std::string("none");
+        return reinterpret_cast<TDBObjectFactory *>(o)->GetDBType();
       };
       Check("create batch " + name(source) + " " + name(target));
       return Own<TLogonBatchFileCreator>(new int(2), [](TLogonBatchFileCreator *q) {

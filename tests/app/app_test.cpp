@@ -6,6 +6,7 @@
 #include "FakePlugins.h"
 #include "app/AppSettings.h"
 #include "app/TabuvertApp.h"
+#include "db/access/DBConnection.h"
 #include "platform/FileUtil.h"
 #include "platform/IniFile.h"
 #include "platform/KnownFolders.h"
@@ -75,6 +76,10 @@ TEST_F(AppTest, SingletonWithoutDatabaseLayers) {
   EXPECT_TRUE(app.IsDBToDB());
   EXPECT_TRUE(CurrentObjects().isDBToDB);
   EXPECT_EQ(app.SourceDBFactory(), nullptr);
+  EXPECT_EQ(app.TargetDBFactory(), nullptr);
+  ASSERT_NE(app.SourceConvertFactory(), nullptr);
+  EXPECT_EQ(app.SourceConvertFactory()->GetConnection(), nullptr);
+  EXPECT_EQ(CurrentObjects().targetConvertFactory, app.TargetConvertFactory());
   EXPECT_EQ(app.GetSourceLogonOption(), nullptr);
   EXPECT_EQ(app.GetSourceDBDescription(), "");
 
@@ -96,8 +101,9 @@ TEST_F(AppTest, ConstructionAndDestructionOrder) {
   TPairApp &app = TPairApp::Create();
   EXPECT_EQ(layers.events,
             (std::vector<std::string>{"create session factory", "create db Mysql", "create db Sqlite",
-                                      "create convert Mysql", "create convert Sqlite", "create batch Mysql Sqlite",
-                                      "create session manager with batch"}));
+                                      "create batch Mysql Sqlite", "create session manager with batch"}));
+  EXPECT_EQ(app.SourceConvertFactory()->GetConnection(), &app.SourceDBFactory()->GetConnection());
+  EXPECT_EQ(app.TargetConvertFactory()->GetConnection(), &app.TargetDBFactory()->GetConnection());
   const TCurrentObjects &cur = CurrentObjects();
   EXPECT_EQ(cur.sessionObjectFactory, app.SessionObjectFactory());
   EXPECT_EQ(cur.sourceDBFactory, app.SourceDBFactory());
@@ -107,9 +113,8 @@ TEST_F(AppTest, ConstructionAndDestructionOrder) {
   EXPECT_NE(cur.targetDBFactory, nullptr);
   layers.events.clear();
   TApp::FreeInstance();
-  EXPECT_EQ(layers.events,
-            (std::vector<std::string>{"free session factory", "free db Mysql", "free db Sqlite", "free convert Mysql",
-                                      "free convert Sqlite", "free session manager", "free batch"}));
+  EXPECT_EQ(layers.events, (std::vector<std::string>{"free session factory", "free db Mysql", "free db Sqlite",
+                                                     "free session manager", "free batch"}));
   EXPECT_EQ(CurrentObjects().sourceDBFactory, nullptr);
   EXPECT_EQ(CurrentObjects().sessionObjectFactory, nullptr);
 }
@@ -123,22 +128,19 @@ TEST_F(AppTest, EmptyKindNamesAndSharedFactory) {
   } cases[] = {
       {"MyTo",
        false,
-       {"create session factory", "create db Mysql", "create convert Mysql", "create convert unbound",
-        "create batch Mysql none", "create session manager with batch"},
+       {"create session factory", "create db Mysql", "create batch Mysql none", "create session manager with batch"},
        true,
        false,
        false},
       {"ToSqlite",
        false,
-       {"create session factory", "create db Sqlite", "create convert unbound", "create convert Sqlite",
-        "create batch none Sqlite", "create session manager with batch"},
+       {"create session factory", "create db Sqlite", "create batch none Sqlite", "create session manager with batch"},
        false,
        true,
        false},
       {"MysqlToMysql",
        true,
-       {"create session factory", "create db Mysql", "create convert Mysql", "create convert Mysql",
-        "create batch Mysql Mysql", "create session manager with batch"},
+       {"create session factory", "create db Mysql", "create batch Mysql Mysql", "create session manager with batch"},
        true,
        true,
        true},
@@ -156,6 +158,9 @@ TEST_F(AppTest, EmptyKindNamesAndSharedFactory) {
     EXPECT_EQ(app.GetSourceLogonOption() != nullptr, c.source);
     EXPECT_EQ(app.GetTargetLogonOption() != nullptr, c.target);
     EXPECT_EQ(app.SourceDBFactory() == app.TargetDBFactory(), c.shared || (!c.source && !c.target));
+    // Both convert factories exist; a side without a factory has no connection.
+    EXPECT_EQ(app.SourceConvertFactory()->GetConnection() != nullptr, c.source);
+    EXPECT_EQ(app.TargetConvertFactory()->GetConnection() != nullptr, c.target);
     layers.events.clear();
     TApp::FreeInstance();
     // A shared factory is freed once.
@@ -172,9 +177,8 @@ TEST_F(AppTest, FailedConstructionIsReportedAndFreed) {
   EXPECT_THROW(TPairApp::Create(), AbortError);
   EXPECT_EQ(reported, "boom");
   EXPECT_EQ(TApp::Instance(), nullptr);
-  std::vector<std::string> frees(layers.events.end() - 6, layers.events.end());
-  EXPECT_EQ(frees, (std::vector<std::string>{"free session factory", "free db Mysql", "free db Sqlite",
-                                             "free convert Mysql", "free convert Sqlite", "free batch"}));
+  std::vector<std::string> frees(layers.events.end() - 4, layers.events.end());
+  EXPECT_EQ(frees, (std::vector<std::string>{"free session factory", "free db Mysql", "free db Sqlite", "free batch"}));
   EXPECT_EQ(CurrentObjects().targetDBFactory, nullptr);
 }
 
@@ -208,20 +212,28 @@ TEST(AppName, FromProgramPath) {
 TEST_F(AppTest, SystemInfoAndDatabaseVersions) {
   FakeLayers layers;
   layers.Install();
+  TPairApp::pair = "SqliteToSqlite";
   TPairApp &app = TPairApp::Create();
   std::regex base(R"([^\r\n]+\r\nSystem Language: [^\r\n]+\r\nSystem Decimal Separator: .)");
   std::string info = app.GetSystemInfo();
   EXPECT_TRUE(std::regex_match(info, base)) << info;
-  FakeLayers::Db(app.SourceDBFactory())->version = "10.11.6-MariaDB";
+  EXPECT_EQ(app.GetSourceDBDescription(), "");
+  TempDir d;
+  TDBConnection &source = app.SourceDBFactory()->GetConnection();
+  source.SetDatabase(d.File("s.db"));
+  source.Connect();
+  std::string version = source.ServerVersion();
   info = app.GetSystemInfo();
-  EXPECT_NE(info.find("\r\nSource DB Version: 10.11.6-MariaDB"), std::string::npos);
-  EXPECT_EQ(info.find("Dest DB Version"), std::string::npos);
-  FakeLayers::Db(app.TargetDBFactory())->version = "3.40.1";
-  info = app.GetSystemInfo();
-  EXPECT_TRUE(info.ends_with("\r\nSource DB Version: 10.11.6-MariaDB\r\nDest DB Version: 3.40.1")) << info;
-  EXPECT_EQ(app.GetSourceDBDescription(), "DB Type: Mysql\r\nVersion: 10.11.6-MariaDB");
-  FakeLayers::Db(app.TargetDBFactory())->version.reset();
+  EXPECT_TRUE(info.ends_with("\r\nSource DB Version: " + version)) << info;
+  EXPECT_EQ(app.GetSourceDBDescription(), "DB Type: Sqlite\r\nVersion: " + version);
   EXPECT_EQ(app.GetTargetDBDescription(), "");
+  TDBConnection &target = app.TargetDBFactory()->GetConnection();
+  target.SetDatabase(d.File("t.db"));
+  target.Connect();
+  info = app.GetSystemInfo();
+  EXPECT_TRUE(info.ends_with("\r\nSource DB Version: " + version + "\r\nDest DB Version: " + version)) << info;
+  source.Disconnect();
+  target.Disconnect();
 }
 
 TEST_F(AppTest, WindowFaceLogsErrorsBesideTheProgramName) {

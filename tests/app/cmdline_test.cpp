@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <regex>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "FakePlugins.h"
 #include "app/DBConvertCmdLineProcessor.h"
+#include "db/access/DBConnection.h"
 #include "platform/FileUtil.h"
 #include "platform/StrUtil.h"
 
@@ -45,6 +47,8 @@ class CmdLineTest : public ::testing::Test {
 protected:
   void SetUp() override {
     layers.Install();
+    mysql = std::make_unique<TDBObjectFactory>("Mysql");
+    sqlite = std::make_unique<TDBObjectFactory>("Sqlite");
     WriteFileText(d.File("both.uld"), "[SourceDB]\nServer=x\n[targetdb]\nDatabase=y\n");
     WriteFileText(d.File("src.uld"), "[SourceDB]\nServer=x\n");
     WriteFileText(d.File("tgt.uld"), "[TargetDB]\nDatabase=y\n");
@@ -53,14 +57,14 @@ protected:
   }
 
   // Runs the processor on params and returns the log lines.
-  std::vector<std::string> Run(std::vector<std::string> params, FakeDB *source, FakeDB *target) {
+  std::vector<std::string> Run(std::vector<std::string> params, TDBObjectFactory *source, TDBObjectFactory *target) {
     params.insert(params.begin(), "logfile={d}/run.log");
     for (auto &p : params)
       p = Expand(p, d);
     {
       TDBConvertCmdLineProcessor processor(params);
-      processor.SetSourceDBFactory(FakeLayers::AsFactory(source));
-      processor.SetTargetDBFactory(FakeLayers::AsFactory(target));
+      processor.SetSourceDBFactory(source);
+      processor.SetTargetDBFactory(target);
       processor.Execute();
     }
     auto lines = LogLines(d.File("run.log"));
@@ -72,7 +76,8 @@ protected:
 
   TempDir d;
   FakeLayers layers;
-  FakeDB mysql{"Mysql"}, sqlite{"Sqlite"};
+  // Real factories (Install registered their kinds); the logon is the stand-in's.
+  std::unique_ptr<TDBObjectFactory> mysql, sqlite;
 };
 
 TEST_F(CmdLineTest, LogonSources) {
@@ -122,77 +127,99 @@ TEST_F(CmdLineTest, LogonSources) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     layers.events.clear();
-    auto log = Run(c.params, &mysql, c.shared ? &mysql : &sqlite);
+    auto log = Run(c.params, mysql.get(), c.shared ? mysql.get() : sqlite.get());
     EXPECT_EQ(layers.events, c.calls);
     EXPECT_EQ(log, c.log);
   }
 }
 
 TEST_F(CmdLineTest, FailedLogonStopsTheRun) {
-  mysql.logonResult = false; // connection reported closed: the target is not tried
-  auto log = Run({"session={d}/both.uld", "sql={d}/ok.sql"}, &mysql, &sqlite);
+  layers.logonResult["Mysql"] = false; // connection reported closed: the target is not tried
+  auto log = Run({"session={d}/both.uld", "sql={d}/ok.sql"}, mysql.get(), sqlite.get());
   EXPECT_EQ(layers.events, (std::vector<std::string>{"logon ini Mysql SourceDB"}));
   EXPECT_TRUE(log.empty());
 
-  mysql.logonResult = true;
-  sqlite.logonError = "unable to open database file";
+  layers.logonResult.clear();
+  layers.logonError["Sqlite"] = "unable to open database file";
   layers.events.clear();
-  log = Run({"mysql_server=h", "sql={d}/ok.sql"}, &mysql, &sqlite);
+  log = Run({"mysql_server=h", "sql={d}/ok.sql"}, mysql.get(), sqlite.get());
   EXPECT_EQ(layers.events, (std::vector<std::string>{"logon params Mysql 3", "logon params Sqlite 3"}));
   EXPECT_EQ(log, (std::vector<std::string>{E("unable to open database file")}));
 }
 
-TEST_F(CmdLineTest, SqlScripts) {
+bool HasTable(const std::string &file, const std::string &table) {
+  sqlite3 *db = nullptr;
+  bool found = false;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, "select 1 from sqlite_master where name = ?", -1, &st, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+      found = sqlite3_step(st) == SQLITE_ROW;
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return found;
+}
+
+TEST_F(CmdLineTest, SqlScriptsRunOnTheChosenDatabase) {
+  const std::vector<std::string> ran{I("start execute sql."), I("create table t(a int);"), I("end execute sql.")};
   struct Case {
     const char *name;
     std::vector<std::string> params;
     bool withSource;
-    std::vector<std::string> calls;
-    std::vector<std::string> log;
+    bool inSource, inTarget;
+    std::vector<std::string> log; // an entry ending in "*" matches by prefix
   } cases[] = {
-      {"source_sql wins over dest_sql",
-       {"dest_sql={d}/bad.sql", "source_sql={d}/ok.sql"},
-       true,
-       {"sql Mysql create table t(a int);"},
-       {I("start execute sql."), I("create table t(a int);"), I("end execute sql.")}},
-      {"dest_sql",
-       {"dest_sql={d}/ok.sql"},
-       true,
-       {"sql Sqlite create table t(a int);"},
-       {I("start execute sql."), I("create table t(a int);"), I("end execute sql.")}},
-      {"sql without a source database",
-       {"sql={d}/ok.sql"},
-       false,
-       {"sql Sqlite create table t(a int);"},
-       {I("start execute sql."), I("create table t(a int);"), I("end execute sql.")}},
+      {"source_sql wins over dest_sql", {"dest_sql={d}/bad.sql", "source_sql={d}/ok.sql"}, true, true, false, ran},
+      {"dest_sql", {"dest_sql={d}/ok.sql"}, true, false, true, ran},
+      {"sql goes to the source", {"sql={d}/ok.sql"}, true, true, false, ran},
+      {"sql without a source database", {"sql={d}/ok.sql"}, false, false, true, ran},
       {"failing statement",
        {"sql={d}/bad.sql"},
        true,
-       {"sql Mysql fail here"},
-       {I("start execute sql."), I("fail here"), E("exception: near \"fail\": syntax error"), I("end execute sql.")}},
+       false,
+       false,
+       {I("start execute sql."), I("fail here"), E("exception: *"), I("end execute sql.")}},
       {"unreadable file",
        {"sql={d}/missing.sql"},
        true,
-       {},
+       false,
+       false,
        {I("start execute sql."), E("exception: Cannot open file \"{d}/missing.sql\". No such file or directory"),
         I("end execute sql.")}},
       {"no database for the script",
        {"source_sql={d}/ok.sql"},
        false,
-       {},
+       false,
+       false,
        {E("can not execute sql file, check your parameter sql/source_sql/dest_sql.")}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
+    TempDir dbs;
+    auto open = [&](const char *name) {
+      auto f = std::make_unique<TDBObjectFactory>("Sqlite");
+      f->GetConnection().SetDatabase(dbs.File(name));
+      f->GetConnection().Connect();
+      return f;
+    };
+    auto source = open("source.db"), target = open("target.db");
     std::vector<std::string> params = c.params;
-    params.push_back("mysql_server=h");
-    layers.events.clear();
-    auto log = Run(params, c.withSource ? &mysql : nullptr, &sqlite);
-    std::vector<std::string> calls;
-    for (auto &e : layers.events)
-      if (!StartsText("logon", e)) calls.push_back(e);
-    EXPECT_EQ(calls, c.calls);
-    EXPECT_EQ(log, c.log);
+    params.push_back("sqlite_database=x"); // logon by parameters (the stand-in's)
+    auto log = Run(params, c.withSource ? source.get() : nullptr, target.get());
+    ASSERT_EQ(log.size(), c.log.size()) << ::testing::PrintToString(log);
+    for (size_t i = 0; i < log.size(); ++i) {
+      const std::string &want = c.log[i];
+      if (want.ends_with("*"))
+        EXPECT_TRUE(log[i].starts_with(want.substr(0, want.size() - 1))) << log[i];
+      else
+        EXPECT_EQ(log[i], want);
+    }
+    source.reset();
+    target.reset();
+    EXPECT_EQ(HasTable(dbs.File("source.db"), "t"), c.inSource);
+    EXPECT_EQ(HasTable(dbs.File("target.db"), "t"), c.inTarget);
   }
 }
 
@@ -205,14 +232,14 @@ TEST_F(CmdLineTest, SessionRunsThroughTheSessionLayer) {
   WriteFileText(d.File("stop.uld"), "[SourceDB]\n[TargetDB]\n");
   WriteFileText(d.File("ws.txt"), Expand("{d}/both.uld\n{d}/stop.uld\n{d}/src.uld\n", d));
   // An error loading a session ends the whole run; the rest of the workspace does not run.
-  auto log = Run({"workspace={d}/ws.txt", "session={d}/both.uld", "sql={d}/ok.sql"}, &mysql, &sqlite);
+  auto log = Run({"workspace={d}/ws.txt", "session={d}/both.uld", "sql={d}/ok.sql"}, mysql.get(), sqlite.get());
   EXPECT_EQ(runs, (std::vector<std::string>{"{d}/both.uld -> {d}/run.log", "{d}/stop.uld -> {d}/run.log"}));
   EXPECT_EQ(log, (std::vector<std::string>{I("{d}/ws.txt"), I("{d}/both.uld"), I("{d}/stop.uld"),
                                            E("Table not exists: t1")}));
   // "session" with "sql": only the session runs.
   runs.clear();
   layers.events.clear();
-  log = Run({"session={d}/both.uld", "sql={d}/ok.sql"}, &mysql, &sqlite);
+  log = Run({"session={d}/both.uld", "sql={d}/ok.sql"}, mysql.get(), sqlite.get());
   EXPECT_EQ(runs, (std::vector<std::string>{"{d}/both.uld -> {d}/run.log"}));
   EXPECT_EQ(layers.events, (std::vector<std::string>{"logon ini Mysql SourceDB", "logon ini Sqlite TargetDB"}));
 }
