@@ -135,13 +135,18 @@ TDBQuery::TDBQuery(TDBConnection &conn) : conn_(&conn) {}
 
 TDBQuery::~TDBQuery() = default;
 
+TDBConnection &TDBQuery::Connection() const {
+  if (!conn_) throw Error("The query's connection no longer exists");
+  return *conn_;
+}
+
 void TDBQuery::SetSQL(std::string sql) {
   Close();
   Unprepare();
   sql_ = std::move(sql);
   TParsedSql parsed;
   if (paramCheck_)
-    parsed = ParseSqlParams(sql_, SameText(conn_->ProviderName(), "MySQL"));
+    parsed = ParseSqlParams(sql_, SameText(Connection().ProviderName(), "MySQL"));
   else
     parsed.Native = sql_;
   nativeSql_ = std::move(parsed.Native);
@@ -181,7 +186,7 @@ void TDBQuery::SetFetchRows(int n) {
 
 void TDBQuery::Prepare() {
   if (prepared_) return;
-  if (!conn_->Connected()) throw Error("Connection is not opened", ErrorKind::Connect);
+  if (!Connection().Connected()) throw Error("Connection is not opened", ErrorKind::Connect);
   DoPrepare();
   prepared_ = true;
 }
@@ -219,7 +224,7 @@ std::string WithoutTrailingSemicolons(std::string_view sql) {
 void TDBQuery::CountRecords() {
   counted_ = -1;
   if (!IsCountableSelect(sql_)) return;
-  std::unique_ptr<TDBQuery> q = conn_->CreateQuery();
+  std::unique_ptr<TDBQuery> q = Connection().CreateQuery();
   q->SetSQL("select count(*) from (" + WithoutTrailingSemicolons(sql_) + "\n) tv_count");
   for (auto &p : params_)
     if (TDBParam *t = q->FindParam(p->Name())) *t = *p;

@@ -122,7 +122,8 @@ public:
   TDBQuery(const TDBQuery &) = delete;
   TDBQuery &operator=(const TDBQuery &) = delete;
 
-  TDBConnection &Connection() const { return *conn_; }
+  // Raises when the connection was destroyed first (a query should not outlive it).
+  TDBConnection &Connection() const;
 
   // Setting the text closes and unprepares the query and rebuilds the parameter list
   // (parameters of the same name keep their values).
@@ -195,6 +196,9 @@ protected:
   virtual bool DoOpen() = 0;
   virtual bool DoFetch() = 0;
   virtual void DoClose() = 0;
+
+  // Called by a connection that is being destroyed, after it released the query.
+  void ConnectionGone() { conn_ = nullptr; }
 
   std::vector<TDBField> fields_;
   int64_t rowsAffected_ = 0;

@@ -129,7 +129,7 @@ struct Session {
 
 class TMysqlConnection : public TDBConnection {
 public:
-  ~TMysqlConnection() override { Disconnect(); }
+  ~TMysqlConnection() override;
   std::string ProviderName() const override { return "MySQL"; }
 
   void Connect() override {
@@ -230,6 +230,7 @@ class TMysqlQuery : public TDBQuery {
 public:
   explicit TMysqlQuery(TMysqlConnection &c) : TDBQuery(c), conn_(c) { conn_.queries_.insert(this); }
   ~TMysqlQuery() override {
+    if (gone_) return;
     try {
       Unprepare();
     } catch (...) {
@@ -239,6 +240,10 @@ public:
   void Release() {
     Close();
     Unprepare();
+  }
+  void Orphan() {
+    gone_ = true;
+    ConnectionGone();
   }
 
 protected:
@@ -603,6 +608,7 @@ private:
   std::vector<Scalar> scalars_;
   std::vector<MYSQL_BIND> results_;
   std::vector<ResultColumn> cols_;
+  bool gone_ = false;
 };
 
 void TMysqlConnection::Disconnect() {
@@ -616,6 +622,12 @@ void TMysqlConnection::Disconnect() {
     mysql_close(s->h);
   sessions_.clear();
   inTransaction_ = false;
+}
+
+TMysqlConnection::~TMysqlConnection() {
+  Disconnect();
+  for (TMysqlQuery *q : queries_)
+    q->Orphan();
 }
 
 std::unique_ptr<TDBQuery> TMysqlConnection::CreateQuery() { return std::make_unique<TMysqlQuery>(*this); }
@@ -640,12 +652,14 @@ TDBMetaData TMysqlConnection::GetMetaData(std::string_view kind, const NameValue
         "select TABLE_SCHEMA as TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, INDEX_NAME, "
         "case when min(NON_UNIQUE) = 0 then '1' else '0' end as `UNIQUE` from information_schema.STATISTICS "
         "where TABLE_SCHEMA = :schema and (:name = '' or TABLE_NAME = :name) and (:index = '' or INDEX_NAME = :index) "
-        "group by TABLE_SCHEMA, TABLE_NAME, INDEX_NAME order by TABLE_NAME, INDEX_NAME";
+        "group by TABLE_SCHEMA, TABLE_NAME, INDEX_NAME "
+        "order by TABLE_NAME, INDEX_NAME <> 'PRIMARY', INDEX_NAME";
   } else if (SameText(kind, "IndexColumns")) {
     sql = "select TABLE_SCHEMA as TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, INDEX_NAME, COLUMN_NAME, "
           "SEQ_IN_INDEX as COLUMN_POSITION, case when COLLATION = 'D' then 'DESC' else 'ASC' end as SORT_ORDER "
           "from information_schema.STATISTICS where TABLE_SCHEMA = :schema and (:name = '' or TABLE_NAME = :name) "
-          "and (:index = '' or INDEX_NAME = :index) order by TABLE_NAME, INDEX_NAME, SEQ_IN_INDEX";
+          "and (:index = '' or INDEX_NAME = :index) "
+          "order by TABLE_NAME, INDEX_NAME <> 'PRIMARY', INDEX_NAME, SEQ_IN_INDEX";
   } else {
     throw Error("Unknown metadata kind: " + std::string(kind));
   }

@@ -73,7 +73,7 @@ class TSqliteQuery;
 
 class TSqliteConnection : public TDBConnection {
 public:
-  ~TSqliteConnection() override { Disconnect(); }
+  ~TSqliteConnection() override;
   std::string ProviderName() const override { return "SQLite"; }
 
   void Connect() override {
@@ -122,10 +122,15 @@ class TSqliteQuery : public TDBQuery {
 public:
   explicit TSqliteQuery(TSqliteConnection &c) : TDBQuery(c), conn_(c) { conn_.queries_.insert(this); }
   ~TSqliteQuery() override {
+    if (gone_) return;
     Unprepare();
     conn_.queries_.erase(this);
   }
   void Release() { Unprepare(); }
+  void Orphan() {
+    gone_ = true;
+    ConnectionGone();
+  }
 
 protected:
   void DoPrepare() override {
@@ -283,6 +288,7 @@ private:
   TSqliteConnection &conn_;
   sqlite3_stmt *stmt_ = nullptr;
   std::string rest_;
+  bool gone_ = false;
 };
 
 void TSqliteConnection::Disconnect() {
@@ -291,6 +297,12 @@ void TSqliteConnection::Disconnect() {
     q->Release();
   sqlite3_close_v2(db_);
   db_ = nullptr;
+}
+
+TSqliteConnection::~TSqliteConnection() {
+  Disconnect();
+  for (TSqliteQuery *q : queries_)
+    q->Orphan();
 }
 
 std::unique_ptr<TDBQuery> TSqliteConnection::CreateQuery() { return std::make_unique<TSqliteQuery>(*this); }

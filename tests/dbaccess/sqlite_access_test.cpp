@@ -343,6 +343,20 @@ TEST_F(SqliteAccess, ScriptRunsInOrderAndStopsAtTheFirstError) {
   EXPECT_EQ(result->Fields(0).AsString(), "2");
 }
 
+TEST(SqliteConnection, QueryOutlivingItsConnectionFailsCleanly) {
+  test::TempDir dir;
+  auto c = TDBConnection::Create("SQLite");
+  c->SetDatabase(dir.File("q.db"));
+  c->Connect();
+  auto q = c->CreateQuery();
+  q->SetSQL("select 1");
+  q->Open();
+  c.reset();
+  EXPECT_FALSE(q->Active());
+  EXPECT_THROW(q->Open(), Error);
+  EXPECT_THROW(q->SetSQL("select 2"), Error);
+}
+
 TEST(SqliteConnection, OpenErrorsAndVersion) {
   auto c = TDBConnection::Create("sqlite");
   EXPECT_EQ(c->ProviderName(), "SQLite");
