@@ -1,0 +1,271 @@
+#include "engine/Converter.h"
+
+#include <algorithm>
+
+#include "app/Log.h"
+#include "engine/BadFileCreator.h"
+#include "engine/ConvertItem.h"
+#include "engine/DataReader.h"
+#include "engine/DataWriter.h"
+#include "platform/Error.h"
+#include "platform/StrUtil.h"
+
+namespace tabuvert {
+
+namespace {
+
+constexpr int kErrorsLogged = 5;      // record failures logged at error level per item
+constexpr int64_t kWritesLogged = 20; // write failures described at debug level per item
+
+// Characters of a UTF-8 text.
+size_t CharCount(std::string_view text) {
+  return size_t(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+} // namespace
+
+// ---- TIterativeConverter ----
+
+TIterativeConverter::TIterativeConverter() : status_(std::make_unique<TConvertStatus>()) {}
+TIterativeConverter::~TIterativeConverter() = default;
+
+void TIterativeConverter::Execute() {
+  stageName_.clear();
+  loopCounter_ = 0;
+  dataEnded_ = false;
+  try {
+    Init();
+    StartConvert();
+    RunRecords();
+    EndConvert();
+  } catch (...) {
+    try {
+      Finalize();
+    } catch (const std::exception &e) {
+      GlobalLog().Debug("Finalize after an error: " + std::string(e.what()));
+    }
+    throw;
+  }
+  Finalize();
+}
+
+void TIterativeConverter::StartConvert() {
+  stopped_ = false;
+  loggedErrors_ = 0;
+  CalcTotalRows();
+  status_->Reset();
+  status_->ConvertBegin();
+}
+
+// The records run until the reader has no more, whatever it counted at the start: a count
+// that failed (-1) or that rows added or removed meanwhile made wrong neither ends the item
+// early nor makes it wait for rows that are gone.
+void TIterativeConverter::RunRecords() {
+  loopCounter_ = 0;
+  stageName_ = "HasNext";
+  for (;;) {
+    if (!HasNext()) {
+      dataEnded_ = true;
+      break;
+    }
+    if (ShouldStop()) break;
+    stageName_ = "ConvertOneRecord";
+    ConvertOneRecord();
+    stageName_ = "DoAfterConvertOneRecord";
+    status_->Converted = std::max<int64_t>(0, GetIndex() - status_->Errors);
+    status_->RecordDone();
+    if (processMessages_) processMessages_();
+    stageName_ = "Next";
+    Next();
+    ++loopCounter_;
+  }
+}
+
+bool TIterativeConverter::ShouldStop() {
+  if (stopped_) return true;
+  if (errorsToAllow_ > 0 && status_->Errors > errorsToAllow_) {
+    status_->MessageText = "Maxinum error count (" + std::to_string(errorsToAllow_) + ") exceeded. ";
+    status_->ConvertStopped();
+    GlobalLog().Info(status_->MessageText);
+    return true;
+  }
+  return false;
+}
+
+void TIterativeConverter::EndConvert() {
+  // The reader ran to its end: the total is what was read.
+  if (dataEnded_) status_->Total = loopCounter_;
+  status_->EndTime = TConvertStatus::TickCount();
+  status_->ConvertEnd();
+}
+
+// ---- TGridDataConverter ----
+
+void TGridDataConverter::Init() {
+  TLogger &log = GlobalLog();
+  if (!item_) throw Error("The record loop has no conversion item.");
+  reader_ = nullptr;
+  writer_ = nullptr;
+  badFile_ = nullptr;
+  columnCount_ = 0;
+
+  log.Debug("TGridDataConverter.Init ConvertItem.Prepare");
+  item_->Prepare();
+  log.Debug("TGridDataConverter.Init DataReader");
+  reader_ = item_->DataReader();
+  log.Debug("TGridDataConverter.Init DataWriter");
+  writer_ = item_->DataWriter();
+  log.Debug("TGridDataConverter.Init BadFileCreator");
+  errorsToAllow_ = item_->GetErrorsToAllow();
+  status_->SourceText = reader_->GetSourceText();
+  status_->TargetText = writer_->GetDescription();
+
+  log.Debug("TGridDataConverter.Init DataReader.Open");
+  reader_->Open();
+  log.Debug("TGridDataConverter.Init ConvertItem.DoAfterDataReaderOpen");
+  item_->DoAfterDataReaderOpen();
+  log.Debug("TGridDataConverter.Init BadFileCreator.StartCreate");
+  item_->BadFileCreator().StartCreate();
+  badFile_ = &item_->BadFileCreator(); // from here on Finalize finishes it
+  columnCount_ = reader_->GetColumnCount();
+}
+
+void TGridDataConverter::StartConvert() {
+  TIterativeConverter::StartConvert();
+  TLogger &log = GlobalLog();
+  try {
+    if (!item_->IsLaterOfManyToOne()) {
+      log.Debug("TGridDataConverter.StartConvert DataWriter.BeforeWork");
+      writer_->BeforeWork();
+    }
+    log.Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
+    if (!IgnoreTotalRows() && status_->Total > 0) reader_->GotoIndex(1);
+    log.Debug("TGridDataConverter.StartConvert Done");
+  } catch (const std::exception &e) {
+    RecordStepError(e.what());
+    throw;
+  }
+}
+
+void TGridDataConverter::EndConvert() {
+  TLogger &log = GlobalLog();
+  try {
+    if (!item_->IsNotLastOfManyToOne()) {
+      log.Debug("TGridDataConverter.EndConvert DataWriter.AfterWork");
+      writer_->AfterWork();
+    }
+    log.Debug("TGridDataConverter.EndConvert Done");
+  } catch (const std::exception &e) {
+    RecordStepError(e.what());
+    return;
+  }
+  if (badFile_->HasRows()) {
+    status_->ErrorText = "On record index " + std::to_string(GetIndex()) + ", " +
+                         "Please see the Bad File: " + badFile_->FileName() + ".";
+    status_->ConvertError();
+    log.Error(status_->ErrorText);
+  }
+  TIterativeConverter::EndConvert();
+}
+
+void TGridDataConverter::Finalize() {
+  if (badFile_) badFile_->Finish();
+  badFile_ = nullptr;
+  if (reader_) reader_->Close();
+}
+
+bool TGridDataConverter::HasNext() { return reader_->HasNext(); }
+void TGridDataConverter::Next() { reader_->Next(); }
+int64_t TGridDataConverter::GetIndex() { return reader_ ? reader_->GetIndex() : 0; }
+bool TGridDataConverter::IgnoreTotalRows() { return reader_->IgnoreTotalRows(); }
+
+void TGridDataConverter::CalcTotalRows() {
+  status_->Total = reader_->GetRecordCount();
+  GlobalLog().Debug("CalcTotalRows: " + std::to_string(status_->Total));
+}
+
+// A failure ends the record at once; the columns after a failing one are not read.
+void TGridDataConverter::ConvertOneRecord() {
+  try {
+    writer_->BeginRecord();
+  } catch (const std::exception &e) {
+    WriteFailed(e);
+    return;
+  }
+  for (int i = 0; i < columnCount_; ++i) {
+    TFieldValue value;
+    try {
+      value = reader_->FilteredValue(i);
+    } catch (const std::exception &e) {
+      ReadFailed(i, e);
+      return;
+    }
+    try {
+      writer_->SetValue(i, value);
+    } catch (const std::exception &e) {
+      SetValueFailed(i, value.ToString(), e);
+      return;
+    }
+  }
+  try {
+    writer_->Write();
+  } catch (const std::exception &e) {
+    WriteFailed(e);
+  }
+}
+
+void TGridDataConverter::RecordError(const std::string &text, const std::string &message) {
+  status_->ErrorText = text + "\r\n" + message;
+  status_->ConvertError();
+  if (loggedErrors_ < kErrorsLogged) {
+    GlobalLog().Error(message);
+    ++loggedErrors_;
+  }
+}
+
+void TGridDataConverter::RecordStepError(const std::string &message) {
+  status_->ErrorText = "On record index " + std::to_string(GetIndex()) + ", " + message;
+  status_->ConvertError();
+  GlobalLog().Error(status_->ErrorText);
+}
+
+void TGridDataConverter::ReadFailed(int column, const std::exception &e) {
+  GlobalLog().Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" + std::to_string(column) + ")");
+  ++status_->Errors;
+  RecordError("Read Data Error, at: " + reader_->GetPositionText(), e.what());
+}
+
+void TGridDataConverter::SetValueFailed(int column, const std::string &value, const std::exception &e) {
+  GlobalLog().Debug("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" + std::to_string(column) + ")");
+  ++status_->Errors;
+  badFile_->AddRecord();
+  const std::vector<std::string> &names = writer_->FieldNames();
+  std::string name = size_t(column) < names.size() ? names[size_t(column)] : std::string();
+  RecordError("Set Value Error, at " + reader_->GetPositionText() + ", Col: " + std::to_string(column) + " [" + name +
+                  "]" + ", Value: " + value,
+              e.what());
+}
+
+void TGridDataConverter::WriteFailed(const std::exception &e) {
+  std::string position = reader_->GetPositionText();
+  if (status_->Errors < kWritesLogged)
+    GlobalLog().Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write " + position + ": " + e.what());
+  else if (status_->Errors == kWritesLogged)
+    GlobalLog().Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write Error Count>20");
+  ++status_->Errors;
+  badFile_->AddRecord();
+  std::string text = "Write Data Error, at: " + position + "\r\n";
+  for (int i = 0; i < columnCount_; ++i) {
+    std::string value;
+    try {
+      value = Trim(reader_->GetValue(i).Text());
+    } catch (const std::exception &) {
+    }
+    text +=
+        "Col: " + std::to_string(i) + "  Value: " + value + "  Length: " + std::to_string(CharCount(value)) + "\r\n";
+  }
+  RecordError(text, e.what());
+}
+
+} // namespace tabuvert

@@ -1,0 +1,111 @@
+#pragma once
+// The record loop. TIterativeConverter runs one item: Init, StartConvert, the records,
+// EndConvert, and Finalize whatever happened. TGridDataConverter fills it for a conversion
+// item: it reads each record from the item's reader, hands every value to the item's
+// writer, counts and describes failing records and keeps them in the bad-record file.
+//
+// Between records the loop calls the pending-messages callback (the window face lets its
+// events run there, so a stop request can arrive); the stop flag is read before the next
+// record.
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/ConvertStatus.h"
+
+namespace tabuvert {
+
+class TBadFileCreator;
+class TConvertItem;
+class TDataReader;
+class TDataWriter;
+
+class TIterativeConverter {
+public:
+  TIterativeConverter();
+  virtual ~TIterativeConverter();
+
+  // Runs one item. Finalize always runs; an error of Init, StartConvert or Finalize is
+  // raised to the caller after it. Record failures never end the item.
+  void Execute();
+  // Ends the item before its next record.
+  void Stop() { stopped_ = true; }
+  bool IsStopped() const { return stopped_; }
+
+  // Called after every record; empty: nothing.
+  void SetProcessMessages(std::function<void()> processMessages) { processMessages_ = std::move(processMessages); }
+
+  TConvertStatus &Status() { return *status_; }
+  int ErrorsToAllow() const { return errorsToAllow_; }
+  // Records handled in this item.
+  int64_t LoopCounter() const { return loopCounter_; }
+  // "HasNext", "ConvertOneRecord", "DoAfterConvertOneRecord" or "Next" while the records
+  // run; empty before the first record.
+  const std::string &StageName() const { return stageName_; }
+
+protected:
+  virtual void Init() {}
+  virtual void StartConvert();
+  virtual void EndConvert();
+  virtual void Finalize() {}
+  virtual bool HasNext() = 0;
+  virtual void Next() = 0;
+  virtual void ConvertOneRecord() = 0;
+  virtual bool IgnoreTotalRows() { return status_->Total == -1; }
+  virtual void CalcTotalRows() = 0;
+  virtual int64_t GetIndex() = 0;
+
+  // Before each record: the stop flag, then the error limit.
+  bool ShouldStop();
+
+  bool stopped_ = false;
+  int errorsToAllow_ = 0;
+  std::unique_ptr<TConvertStatus> status_;
+  int loggedErrors_ = 0;
+  int64_t loopCounter_ = 0;
+  std::string stageName_;
+
+private:
+  void RunRecords();
+
+  std::function<void()> processMessages_;
+  bool dataEnded_ = false; // the last item ended because the reader had no more rows
+};
+
+class TGridDataConverter : public TIterativeConverter {
+public:
+  // The item whose parts the loop runs (not owned); set before Execute.
+  void SetConvertItem(TConvertItem *item) { item_ = item; }
+  TConvertItem *ConvertItem() const { return item_; }
+
+protected:
+  void Init() override;
+  void StartConvert() override;
+  void EndConvert() override;
+  void Finalize() override;
+  bool HasNext() override;
+  void Next() override;
+  void ConvertOneRecord() override;
+  bool IgnoreTotalRows() override;
+  void CalcTotalRows() override;
+  int64_t GetIndex() override;
+
+private:
+  // A failure of a whole step: "On record index " + index + ", " + message.
+  void RecordStepError(const std::string &message);
+  // A failing record: error text, OnConvertError and the first five in the log.
+  void RecordError(const std::string &text, const std::string &message);
+  void ReadFailed(int column, const std::exception &e);
+  void SetValueFailed(int column, const std::string &value, const std::exception &e);
+  void WriteFailed(const std::exception &e);
+
+  TConvertItem *item_ = nullptr;
+  int columnCount_ = 0;
+  TDataReader *reader_ = nullptr;
+  TDataWriter *writer_ = nullptr;
+  TBadFileCreator *badFile_ = nullptr;
+};
+
+} // namespace tabuvert

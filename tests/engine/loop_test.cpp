@@ -1,0 +1,548 @@
+// The record loop over small in-memory readers and a recording writer: counting, row
+// windows, error limit, failure texts, stop requests and the bad-record file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <set>
+
+#include "app/Log.h"
+#include "engine/BadFileCreator.h"
+#include "engine/ConvertItem.h"
+#include "engine/Converter.h"
+#include "engine/DataReader.h"
+#include "engine/DataWriter.h"
+#include "options/ConvertMiscOptions.h"
+#include "options/ConvertRowsSelectOptions.h"
+#include "platform/Error.h"
+#include "platform/FileUtil.h"
+#include "support/TestSupport.h"
+
+using namespace tabuvert;
+using tabuvert::test::TempDir;
+
+namespace {
+
+using Row = std::vector<std::optional<std::string>>;
+
+// Rows in memory; the count it reports may differ from the rows it holds, and chosen cells
+// fail when read.
+class TMemoryReader : public TDataReader {
+public:
+  TMemoryReader(std::vector<std::string> names, std::vector<Row> rows, int64_t reportedCount, std::string badFile)
+      : names_(std::move(names)), rows_(std::move(rows)), count_(reportedCount), badFile_(std::move(badFile)) {}
+
+  std::set<std::pair<int64_t, int>> failingReads; // (row, column)
+  std::vector<int> lastColumnRead;                // per row: highest column read, -1 when none
+  int opens = 0, closes = 0;
+
+  void Open() override {
+    index_ = 1, opened_ = true, ++opens;
+    lastColumnRead.assign(rows_.size(), -1);
+  }
+  void Close() override { opened_ = false, ++closes; }
+  void GotoIndex(int64_t index) override {
+    while (index_ < index)
+      Next();
+  }
+  bool HasNext() override { return opened_ && index_ <= int64_t(rows_.size()); }
+  void Next() override { ++index_; }
+  std::string GetColumnName(int column) override { return names_.at(size_t(column)); }
+  TFieldValue GetValue(int column) override {
+    const auto &v = rows_.at(size_t(index_ - 1)).at(size_t(column));
+    return v ? TFieldValue(*v) : TFieldValue::Null();
+  }
+  TFieldValue FilteredValue(int column) override {
+    int &last = lastColumnRead.at(size_t(index_ - 1));
+    last = std::max(last, column);
+    if (failingReads.count({index_, column})) throw Error("cannot read the cell", ErrorKind::Read);
+    return GetValue(column);
+  }
+  int64_t GetRecordCount() override { return opened_ ? count_ : 0; }
+  int GetColumnCount() override { return int(names_.size()); }
+  std::string GetSourceText() override { return "From Table: mem"; }
+  std::string GetBadFileName() override { return badFile_; }
+
+private:
+  std::vector<std::string> names_;
+  std::vector<Row> rows_;
+  int64_t count_;
+  std::string badFile_;
+  bool opened_ = false;
+};
+
+// Keeps every written record as "v1|v2|..." (null as "<null>"). SetValue fails on the text
+// "BADSET"; Write fails when a record holds a null in a column named "*nn".
+class TRecordingWriter : public TDataWriter {
+public:
+  explicit TRecordingWriter(std::vector<std::string> names) : names_(std::move(names)) {}
+  std::vector<std::string> written;
+  int beforeWork = 0, afterWork = 0;
+  bool failBeforeWork = false, failAfterWork = false;
+  TTableStruct sourceStruct;
+  TSampleRows samples;
+  bool wantSample = false;
+
+  const std::vector<std::string> &FieldNames() override { return names_; }
+  void BeforeWork() override {
+    ++beforeWork;
+    if (failBeforeWork) throw Error("cannot begin");
+  }
+  void AfterWork() override {
+    ++afterWork;
+    if (failAfterWork) throw Error("cannot commit");
+  }
+  void BeginRecord() override { line_.clear(), nullInNotNull_.reset(); }
+  void SetValue(int column, TFieldValue value) override {
+    if (value.Text() == "BADSET") throw Error("'BADSET' is not an integer", ErrorKind::SetValue);
+    if (value.IsNull() && names_.at(size_t(column)).ends_with("nn")) nullInNotNull_ = names_[size_t(column)];
+    line_ += (column ? "|" : "") + (value.IsNull() ? std::string("<null>") : value.ToString());
+  }
+  void Write() override {
+    if (nullInNotNull_) throw Error("NOT NULL constraint failed: t." + *nullInNotNull_, ErrorKind::Write);
+    written.push_back(line_);
+  }
+  std::string GetDescription() override { return "To Table: t"; }
+  void InitBySourceTableStruct(const TTableStruct &source) override { sourceStruct = source; }
+  bool NeedReadSourceSample() override { return wantSample; }
+  void ReadSourceSample(const TSampleRows &rows) override { samples = rows; }
+
+private:
+  std::vector<std::string> names_;
+  std::string line_;
+  std::optional<std::string> nullInNotNull_;
+};
+
+std::vector<Row> Numbered(int n) {
+  std::vector<Row> rows;
+  for (int i = 1; i <= n; ++i)
+    rows.push_back({std::to_string(i)});
+  return rows;
+}
+
+std::vector<std::string> NumberTexts(int from, int to) {
+  std::vector<std::string> out;
+  for (int i = from; i <= to; ++i)
+    out.push_back(std::to_string(i));
+  return out;
+}
+
+// One item: a reader and a writer with the item, options and loop around them, and the
+// events it fired in order.
+struct ItemRun {
+  ItemRun(TDataReader *reader, TDataWriter *writer) : source(reader), dest(writer) {
+    item.SetSource(&source);
+    item.SetDest(&dest);
+    item.SetRowsSelectOptions(&rows);
+    item.SetMiscOptions(&misc);
+    rows.LoadRowsType = "All";
+    misc.ErrorsToAllow = 0;
+    loop.SetConvertItem(&item);
+    TConvertStatus &s = loop.Status();
+    s.OnConvertBegin = [this](TConvertStatus &) { events.push_back("begin"); };
+    s.OnConvertEnd = [this](TConvertStatus &) { events.push_back("end"); };
+    s.OnConvertError = [this](TConvertStatus &st) { events.push_back("error"), errorTexts.push_back(st.ErrorText); };
+    s.OnConvertStopped = [this](TConvertStatus &st) { events.push_back("stopped:" + st.MessageText); };
+    s.OnRecordDone = [this](TConvertStatus &) { ++recordsDone; };
+  }
+  TConvertStatus &Status() { return loop.Status(); }
+
+  TReaderSource source;
+  TWriterDest dest;
+  TConvertRowsSelectOptions rows;
+  TConvertMiscOptions misc;
+  TConvertItem item;
+  TGridDataConverter loop;
+  std::vector<std::string> events;
+  std::vector<std::string> errorTexts;
+  int recordsDone = 0;
+};
+
+// Collects what the global logger writes at a level and above.
+struct LogCapture {
+  explicit LogCapture(LogLevel level) : memory(1 << 20, level) { GlobalLog().AddAppender(&memory); }
+  ~LogCapture() { GlobalLog().RemoveAppender(&memory); }
+  std::string Text() const { return memory.Text(); }
+  size_t Count(const std::string &part) const {
+    std::string text = Text();
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+      ++n;
+    return n;
+  }
+  TMemoryLogAppender memory;
+};
+
+class LoopTest : public ::testing::Test {
+protected:
+  std::string Bad(const std::string &name = "t_bad.csv") const { return dir.File(name); }
+  TempDir dir;
+};
+
+} // namespace
+
+TEST_F(LoopTest, PlainCopyKeepsNullsAndEmptyTextsApart) {
+  TMemoryReader reader({"a", "b", "c"}, {{"1", "x", std::nullopt}, {"2", "", "y"}, {"3", "z", "é"}}, 3, Bad());
+  TRecordingWriter writer({"a", "b", "c"});
+  ItemRun run(&reader, &writer);
+  run.loop.Execute();
+
+  EXPECT_EQ(writer.written, (std::vector<std::string>{"1|x|<null>", "2||y", "3|z|é"}));
+  TConvertStatus &s = run.Status();
+  EXPECT_EQ(s.Total, 3);
+  EXPECT_EQ(s.Converted, 3);
+  EXPECT_EQ(s.Errors, 0);
+  EXPECT_EQ(s.SourceText, "From Table: mem");
+  EXPECT_EQ(s.TargetText, "To Table: t");
+  EXPECT_GE(s.EndTime, s.StartTime);
+  EXPECT_EQ(run.events, (std::vector<std::string>{"begin", "end"}));
+  EXPECT_EQ(run.recordsDone, 3);
+  EXPECT_EQ(run.loop.LoopCounter(), 3);
+  EXPECT_EQ(writer.beforeWork, 1);
+  EXPECT_EQ(writer.afterWork, 1);
+  EXPECT_EQ(reader.closes, 1);
+  EXPECT_FALSE(FileExists(Bad()));
+}
+
+TEST_F(LoopTest, ColumnSubsetAndTooFewWriteColumns) {
+  TMemoryReader inner({"a", "b", "c"}, {{"1", "x", "p"}, {"2", "y", "q"}}, 2, Bad());
+  TPartColumnDataReader subset(&inner, {2, 0});
+  {
+    TRecordingWriter writer({"c", "a"});
+    ItemRun run(&subset, &writer);
+    run.loop.Execute();
+    EXPECT_EQ(writer.written, (std::vector<std::string>{"p|1", "q|2"}));
+    EXPECT_EQ(run.Status().Converted, 2);
+  }
+  {
+    // More read columns than write columns fails the item before any record; the reader is
+    // closed all the same.
+    TRecordingWriter writer({"a", "b"});
+    ItemRun run(&inner, &writer);
+    int closesBefore = inner.closes;
+    try {
+      run.loop.Execute();
+      FAIL() << "no error";
+    } catch (const Error &e) {
+      EXPECT_STREQ(e.what(), "ReadColumnCount: 3 > WriteColumnCount: 2, SourceOptions.SelectedColumnCount: 3, "
+                             "SourceOptions.OriginColumnCount: 3. ");
+    }
+    EXPECT_EQ(inner.closes, closesBefore + 1);
+    EXPECT_TRUE(writer.written.empty());
+    EXPECT_EQ(run.loop.StageName(), "");
+  }
+}
+
+TEST_F(LoopTest, RowWindow) {
+  struct Case {
+    int skip, load;
+    int64_t reportedCount;
+    int first, last; // rows converted
+  } cases[] = {
+      {5, 10, 100, 6, 15},    {5, 10, -1, 6, 15}, // count unknown: the window holds all the same
+      {95, 10, 100, 96, 100}, {0, 3, 100, 1, 3},  {99, 10, 100, 100, 100},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE("skip " + std::to_string(c.skip) + " load " + std::to_string(c.load) + " count " +
+                 std::to_string(c.reportedCount));
+    TMemoryReader reader({"n"}, Numbered(100), c.reportedCount, Bad());
+    TRecordingWriter writer({"n"});
+    ItemRun run(&reader, &writer);
+    run.rows.LoadRowsType = "PART";
+    run.rows.SkipRows = c.skip;
+    run.rows.LoadRows = c.load;
+    run.loop.Execute();
+    EXPECT_EQ(writer.written, NumberTexts(c.first, c.last));
+    EXPECT_EQ(run.Status().Total, c.last - c.first + 1);
+    EXPECT_EQ(run.Status().Converted, c.last - c.first + 1);
+  }
+}
+
+TEST_F(LoopTest, SkipBeyondTheTotalFailsInit) {
+  for (int skip : {100, 150}) {
+    TMemoryReader reader({"n"}, Numbered(100), 100, Bad());
+    TRecordingWriter writer({"n"});
+    ItemRun run(&reader, &writer);
+    run.rows.LoadRowsType = "Part";
+    run.rows.SkipRows = skip;
+    run.rows.LoadRows = 10;
+    try {
+      run.loop.Execute();
+      FAIL() << "no error";
+    } catch (const Error &e) {
+      EXPECT_EQ(std::string(e.what()), "Error: Skip rows (" + std::to_string(skip) + ") >= Total rows (100)");
+    }
+    EXPECT_EQ(writer.beforeWork, 0);
+    EXPECT_EQ(reader.closes, 1);
+  }
+}
+
+// The reader's count is only a forecast: the end of the data ends the item, and the total
+// reported is what was read.
+TEST_F(LoopTest, CountThatFailedOrIsWrong) {
+  struct Case {
+    int rows;
+    int64_t reportedCount;
+  } cases[] = {{7, -1}, {7, 10}, {7, 3}, {7, 0}, {0, 0}, {0, -1}, {0, 5}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + " rows counted as " + std::to_string(c.reportedCount));
+    TMemoryReader reader({"n"}, Numbered(c.rows), c.reportedCount, Bad());
+    TRecordingWriter writer({"n"});
+    ItemRun run(&reader, &writer);
+    run.loop.Execute();
+    EXPECT_EQ(writer.written, NumberTexts(1, c.rows));
+    EXPECT_EQ(run.Status().Total, c.rows);
+    EXPECT_EQ(run.Status().Converted, c.rows);
+    EXPECT_EQ(run.events, (std::vector<std::string>{"begin", "end"}));
+  }
+}
+
+TEST_F(LoopTest, WrongCountWithFailingRowsReportsRowsRead) {
+  // Rows 2 and 5 of 8 fail; the reader had counted 20.
+  std::vector<Row> rows;
+  for (int i = 1; i <= 8; ++i)
+    rows.push_back({std::to_string(i), i == 2 || i == 5 ? std::nullopt : std::optional<std::string>("v")});
+  TMemoryReader reader({"id", "vnn"}, rows, 20, Bad());
+  TRecordingWriter writer({"id", "vnn"});
+  ItemRun run(&reader, &writer);
+  run.loop.Execute();
+  EXPECT_EQ(writer.written.size(), 6u);
+  EXPECT_EQ(run.Status().Total, 8);
+  EXPECT_EQ(run.Status().Converted, 6);
+  EXPECT_EQ(run.Status().Errors, 2);
+}
+
+TEST_F(LoopTest, ErrorLimit) {
+  struct Case {
+    int errorsToAllow;
+    int64_t errors, handled;
+    bool stopped;
+  } cases[] = {
+      {50, 51, 51, true}, {0, 200, 200, false}, {-3, 200, 200, false}, {200, 200, 200, false}, {199, 200, 200, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE("ErrorsToAllow " + std::to_string(c.errorsToAllow));
+    std::vector<Row> rows;
+    for (int i = 1; i <= 200; ++i)
+      rows.push_back({std::to_string(i), std::nullopt});
+    TMemoryReader reader({"id", "vnn"}, rows, 200, Bad());
+    TRecordingWriter writer({"id", "vnn"});
+    ItemRun run(&reader, &writer);
+    run.misc.ErrorsToAllow = c.errorsToAllow;
+    LogCapture errors(LogLevel::Error);
+    LogCapture all(LogLevel::Debug);
+    run.loop.Execute();
+
+    TConvertStatus &s = run.Status();
+    EXPECT_EQ(s.Errors, c.errors);
+    EXPECT_EQ(run.loop.LoopCounter(), c.handled);
+    EXPECT_EQ(s.Converted, 0);
+    EXPECT_EQ(s.Total, 200);
+    std::string stop = "Maxinum error count (" + std::to_string(c.errorsToAllow) + ") exceeded. ";
+    EXPECT_EQ(s.MessageText, c.stopped ? stop : "");
+    EXPECT_EQ(std::count(run.events.begin(), run.events.end(), "stopped:" + stop), c.stopped ? 1 : 0);
+    EXPECT_EQ(run.events.back(), "end");
+    // Five record failures at error level, then the bad-file notice; twenty described
+    // write failures, then one line saying there are more.
+    EXPECT_EQ(errors.Count("NOT NULL constraint failed: t.vnn"), 5u);
+    EXPECT_EQ(errors.Count("Please see the Bad File: " + Bad() + "."), 1u);
+    EXPECT_EQ(all.Count("TGridDataConverter.ConvertOneRecord DataWriter.Write  Row "), 20u);
+    EXPECT_EQ(all.Count("DataWriter.Write Error Count>20"), 1u);
+    EXPECT_EQ(all.Count(stop), c.stopped ? 1u : 0u);
+  }
+}
+
+TEST_F(LoopTest, FailureTexts) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 10; ++i)
+    names.push_back("c" + std::to_string(i));
+  Row good(10, std::optional<std::string>("g")), badSet = good, badWrite = good, badRead = good;
+  badSet[2] = "BADSET";
+  names[4] = "c4nn";
+  badWrite[4] = std::nullopt;
+  badWrite[1] = "  ä b  ";
+  TMemoryReader reader(names, {good, badSet, badWrite, badRead, good}, 5, Bad());
+  reader.failingReads.insert({4, 6});
+  TRecordingWriter writer(names);
+  ItemRun run(&reader, &writer);
+  run.loop.Execute();
+
+  EXPECT_EQ(writer.written.size(), 2u);
+  EXPECT_EQ(run.Status().Errors, 3);
+  EXPECT_EQ(run.Status().Converted, 2);
+  // A failing column ends its record: the columns after it are never read.
+  EXPECT_EQ(reader.lastColumnRead, (std::vector<int>{9, 2, 9, 6, 9}));
+  std::string writeText = "Write Data Error, at:  Row 3\r\n";
+  for (int i = 0; i < 10; ++i) {
+    std::string v = i == 1 ? "ä b" : i == 4 ? "" : "g";
+    writeText += "Col: " + std::to_string(i) + "  Value: " + v + "  Length: " +
+                 (i == 1   ? "3"
+                  : i == 4 ? "0"
+                           : "1") +
+                 "\r\n";
+  }
+  writeText += "\r\nNOT NULL constraint failed: t.c4nn";
+  ASSERT_EQ(run.errorTexts.size(), 4u);
+  EXPECT_EQ(run.errorTexts[0], "Set Value Error, at  Row 2, Col: 2 [c2], Value: BADSET\r\n'BADSET' is not an integer");
+  EXPECT_EQ(run.errorTexts[1], writeText);
+  EXPECT_EQ(run.errorTexts[2], "Read Data Error, at:  Row 4\r\ncannot read the cell");
+  EXPECT_EQ(run.errorTexts[3], "On record index 6, Please see the Bad File: " + Bad() + ".");
+  EXPECT_EQ(run.Status().ErrorText, run.errorTexts[3]);
+  // The read failure is counted but not kept: the file holds rows 2 and 3 only.
+  std::string file = ReadFileBytes(Bad());
+  EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 2);
+}
+
+TEST_F(LoopTest, BadFileBytesBackupAndRemovalOnACleanRerun) {
+  std::vector<Row> rows = {{"1", "fine", "x"},
+                           {"2", std::nullopt, "say \"hi\",\r\nbye\n"},
+                           {"3", "ok", "z"},
+                           {"4", std::nullopt, "Grüße ✓ 𝄞"}};
+  auto runOnce = [&](std::vector<Row> data) {
+    TMemoryReader reader({"id", "namenn", "note"}, std::move(data), 4, Bad());
+    TRecordingWriter writer({"id", "namenn", "note"});
+    ItemRun run(&reader, &writer);
+    run.loop.Execute();
+    return run.Status().Errors;
+  };
+  const std::string expected = "\xEF\xBB\xBF"
+                               "\"2\",\"\",\"say \"\"hi\"\", bye\"\r\n"
+                               "\"4\",\"\",\"Grüße ✓ 𝄞\"\r\n";
+  EXPECT_EQ(runOnce(rows), 2);
+  EXPECT_EQ(ReadFileBytes(Bad()), expected);
+
+  // A second failing run keeps the first file as ".bak".
+  rows[2][1] = std::nullopt;
+  EXPECT_EQ(runOnce(rows), 3);
+  EXPECT_EQ(ReadFileBytes(Bad() + ".bak"), expected);
+  EXPECT_EQ(ReadFileBytes(Bad()), "\xEF\xBB\xBF"
+                                  "\"2\",\"\",\"say \"\"hi\"\", bye\"\r\n"
+                                  "\"3\",\"\",\"z\"\r\n"
+                                  "\"4\",\"\",\"Grüße ✓ 𝄞\"\r\n");
+
+  // A clean run removes the file left by the earlier one.
+  for (Row &r : rows)
+    r[1] = "n";
+  EXPECT_EQ(runOnce(rows), 0);
+  EXPECT_FALSE(FileExists(Bad()));
+}
+
+TEST_F(LoopTest, BadFileGoesToTheDocumentsFolderWhenTheReadersFolderCannotBeWritten) {
+  // A folder below a regular file cannot be created, not even by root.
+  WriteFileText(dir.File("plain"), "x");
+  std::string unwritable = dir.File("plain") + "/sub/t_bad.csv";
+  std::string documents = dir.File("docs");
+  const char *old = getenv("XDG_DOCUMENTS_DIR");
+  std::string saved = old ? old : "";
+  setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
+
+  TMemoryReader reader({"id", "vnn"}, {{"1", std::nullopt}, {"2", "b"}}, 2, unwritable);
+  TRecordingWriter writer({"id", "vnn"});
+  ItemRun run(&reader, &writer);
+  run.loop.Execute();
+  std::string placed = documents + "/Tabuvert/t_bad.csv";
+  EXPECT_EQ(ReadFileBytes(placed), "\xEF\xBB\xBF\"1\",\"\"\r\n");
+  EXPECT_EQ(run.Status().ErrorText, "On record index 3, Please see the Bad File: " + placed + ".");
+
+  // A clean rerun removes that copy as well.
+  TMemoryReader clean({"id", "vnn"}, {{"1", "a"}}, 1, unwritable);
+  ItemRun rerun(&clean, &writer);
+  rerun.loop.Execute();
+  EXPECT_FALSE(FileExists(placed));
+
+  if (old)
+    setenv("XDG_DOCUMENTS_DIR", saved.c_str(), 1);
+  else
+    unsetenv("XDG_DOCUMENTS_DIR");
+}
+
+TEST_F(LoopTest, StopRequestFromThePendingMessagesCallback) {
+  TMemoryReader reader({"n"}, Numbered(10), 10, Bad());
+  TRecordingWriter writer({"n"});
+  ItemRun run(&reader, &writer);
+  int pumps = 0;
+  run.loop.SetProcessMessages([&] {
+    if (++pumps == 3) run.loop.Stop();
+  });
+  run.loop.Execute();
+  EXPECT_TRUE(run.loop.IsStopped());
+  EXPECT_EQ(writer.written, NumberTexts(1, 3));
+  EXPECT_EQ(run.Status().Converted, 3);
+  EXPECT_EQ(run.Status().Total, 10);
+  EXPECT_EQ(writer.afterWork, 1);
+  EXPECT_EQ(run.events, (std::vector<std::string>{"begin", "end"}));
+
+  // The next run starts afresh.
+  run.loop.SetProcessMessages(nullptr);
+  run.loop.Execute();
+  EXPECT_FALSE(run.loop.IsStopped());
+  EXPECT_EQ(writer.written.size(), 13u);
+}
+
+TEST_F(LoopTest, StepFailures) {
+  {
+    TMemoryReader reader({"n"}, Numbered(3), 3, Bad());
+    TRecordingWriter writer({"n"});
+    writer.failBeforeWork = true;
+    ItemRun run(&reader, &writer);
+    EXPECT_THROW(run.loop.Execute(), Error);
+    EXPECT_EQ(run.Status().ErrorText, "On record index 1, cannot begin");
+    EXPECT_EQ(run.events, (std::vector<std::string>{"begin", "error"}));
+    EXPECT_EQ(reader.closes, 1);
+    EXPECT_TRUE(writer.written.empty());
+  }
+  {
+    // A failing commit is the item's error but raises nothing; the item ends without its
+    // end event.
+    TMemoryReader reader({"n"}, Numbered(3), 3, Bad());
+    TRecordingWriter writer({"n"});
+    writer.failAfterWork = true;
+    ItemRun run(&reader, &writer);
+    EXPECT_NO_THROW(run.loop.Execute());
+    EXPECT_EQ(run.Status().ErrorText, "On record index 4, cannot commit");
+    EXPECT_EQ(run.events, (std::vector<std::string>{"begin", "error"}));
+    EXPECT_EQ(reader.closes, 1);
+  }
+}
+
+TEST_F(LoopTest, ManyIntoOneStartsTheWriterOnceAndFinishesItOnce) {
+  struct CountingDest : TWriterDest {
+    using TWriterDest::TWriterDest;
+    int prepared = 0;
+    void PrepareConvert() override { ++prepared; }
+  };
+  TRecordingWriter writer({"n"});
+  writer.wantSample = true;
+  CountingDest dest(&writer);
+  TGridDataConverter loop;
+  TConvertItem item;
+  loop.SetConvertItem(&item);
+  item.SetDest(&dest);
+  item.SetSeveralItems(true);
+  dest.manyToOne = true;
+  for (int i = 0; i < 3; ++i) {
+    TMemoryReader reader({"n"}, Numbered(i + 1), i + 1, Bad("t" + std::to_string(i) + "_bad.csv"));
+    TTableStruct structure;
+    structure.TableName = "src" + std::to_string(i);
+    TReaderSource source(&reader, structure, TSampleRows(12, {std::to_string(i)}));
+    item.SetSource(&source);
+    dest.firstItem = i == 0;
+    dest.lastItem = i == 2;
+    loop.Execute();
+    EXPECT_EQ(writer.beforeWork, 1);
+    EXPECT_EQ(writer.afterWork, i == 2 ? 1 : 0);
+    EXPECT_EQ(writer.sourceStruct.TableName, structure.TableName);
+    EXPECT_EQ(writer.samples.size(), 10u);
+  }
+  EXPECT_EQ(dest.prepared, 1);
+  EXPECT_EQ(writer.written, (std::vector<std::string>{"1", "1", "2", "1", "2", "3"}));
+
+  // A later item whose first item never prepared a writer fails instead of writing nowhere.
+  TGridDataConverter fresh;
+  TConvertItem lone;
+  TMemoryReader reader({"n"}, Numbered(1), 1, Bad());
+  TReaderSource source(&reader);
+  lone.SetSource(&source);
+  lone.SetDest(&dest);
+  fresh.SetConvertItem(&lone);
+  EXPECT_THROW(fresh.Execute(), Error);
+}
