@@ -1,16 +1,26 @@
 #pragma once
-// The database dictionary: answers questions about the objects of one connected database.
-// TDBDictionary holds the connection (not owned) and a dialect helper for its provider;
-// the kinds' dictionaries derive from TUniDBDictionary.
+// The database dictionary: answers questions about the objects of one connected database
+// (schemas, tables, views, columns, whole table structures). TDBDictionary holds the
+// connection (not owned) and a dialect helper for its provider, and answers from the
+// connection's metadata reads; the kinds' dictionaries derive from TUniDBDictionary and
+// replace single operations with their own catalogue queries.
+//
+// Schema and table names never become part of a statement text except through the
+// helper's identifier quoting: catalogue queries take them as bound parameters.
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/RttiUtil.h"
+#include "db/TableInfo.h"
+#include "platform/NameValueList.h"
 
 namespace tabuvert {
 
 class TDBConnection;
 class TDBHelper;
+struct TDBMetaData;
 
 class TDBDictionary : public TObject {
 public:
@@ -26,16 +36,44 @@ public:
   const std::string &ChosenSchema() const { return chosenSchema_; }
   void SetChosenSchema(std::string schema) { chosenSchema_ = std::move(schema); }
 
+  // Fills Indexes and IndexTypes of the table's indexes.
+  virtual void GetIndexes(const std::string &schema, const std::string &table, TTableInfo &info);
+  // Fills key and auto-increment flags; nothing here.
+  virtual void GetConstraints(const std::string &schema, const std::string &table, TTableInfo &info);
   virtual std::string NormalizeName(const std::string &name) const { return name; }
+  // user@server:port:database, each part only when set, without a trailing ":".
+  virtual std::string GetConnectionDescription() const;
+  // Each kind supplies these two; empty here.
+  virtual std::vector<std::string> GetSchemas();
+  virtual std::string GetDefaultSchema();
+  virtual std::vector<std::string> GetTables(const std::string &schema);
+  virtual std::vector<std::string> GetViews(const std::string &schema);
+  // One name=type line per column, in table order.
+  virtual NameValueList GetDBFieldTypes(const std::string &schema, const std::string &table);
+  // The whole structure of the table; a table that does not exist gives a record without columns.
+  virtual std::unique_ptr<TTableInfo> GetTableInfo(const std::string &schema, const std::string &table);
+  // The columns of the table's single-column unique indexes.
+  virtual std::vector<std::string> GetUniqueIndexFields(const std::string &schema, const std::string &table);
   virtual std::string GetDropTableStatement(const std::string &schema, const std::string &table) const;
 
   std::string QualifiedName(const std::string &schema, const std::string &table) const;
   std::string GetSelectStatement(const std::string &schema, const std::string &table) const;
   std::string GetCountStatement(const std::string &schema, const std::string &table) const;
+  // The column names of the table's select statement, in order; empty on any error.
+  std::vector<std::string> GetFieldNames(const std::string &schema, const std::string &table);
   std::string GetProviderName() const;
   bool IsServerDatabase() const; // false for "access", "sqlite" and "dbf"
   std::string GetDatabaseName() const;
   bool CanCountFromResult(const std::string &statement) const;
+
+protected:
+  TDBConnection &Connection() const; // raises when no connection is set
+  // A metadata read of one kind ("Tables", "Columns", ...) restricted by the normalised
+  // schema and table names and any further restrictions.
+  TDBMetaData ReadMetaData(const std::string &kind, const std::string &schema, const std::string &table,
+                           const std::vector<std::pair<std::string, std::string>> &more = {});
+  // TABLE_NAME of every object of the metadata table type ("TABLE", "VIEW", "BASE TABLE"...).
+  std::vector<std::string> ReadTableNames(const std::string &schema, const std::string &tableType);
 
 private:
   TDBConnection *connection_ = nullptr;
@@ -43,7 +81,11 @@ private:
   std::string chosenSchema_;
 };
 
-// Base of the kinds' dictionaries: answers from the connection's metadata reads.
-class TUniDBDictionary : public TDBDictionary {};
+// Base of the kinds' dictionaries: adds catalogue queries with bound parameters.
+class TUniDBDictionary : public TDBDictionary {
+protected:
+  // Runs a query whose ":name" parameters are bound as texts and returns all its rows.
+  TDBMetaData QueryRows(const std::string &sql, const std::vector<std::pair<std::string, std::string>> &params);
+};
 
 } // namespace tabuvert
