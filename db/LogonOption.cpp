@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "db/PasswordCipher.h"
+#include "db/SSHConnection.h"
+#include "db/access/DBConnection.h"
 #include "platform/IniFile.h"
 #include "platform/NameValueList.h"
 #include "platform/SettingsStore.h"
@@ -159,6 +161,31 @@ std::string TDBLogonOption::GetRegistryKey() const { return "Software\\Quenlor\\
 
 std::string TDBLogonOption::GetDescription() const {
   return "DBType: " + GetDBType() + ", UseSSH: " + BoolToListStr(UseSSH) + ", UseUnicode: " + UseUnicode;
+}
+
+void TDBLogonOption::ReadConnection(const TDBConnection &connection) {
+  UseUnicode = connection.SpecificOptions().Value("UseUnicode");
+}
+
+void TDBLogonOption::WriteConnection(TDBConnection &connection) const {
+  connection.SpecificOptions().SetValue("UseUnicode", UseUnicode);
+}
+
+void TDBLogonOption::ReadConnectionAndTunnel(const TDBConnection &connection, const TSSHConnection &tunnel) {
+  UseSSH = tunnel.IsOpen();
+  SSHOption.SSHHost = tunnel.SSHHost();
+  SSHOption.SSHPort = tunnel.SSHPort();
+  SSHOption.SSHUserName = tunnel.SSHUserName();
+  SSHOption.SSHPassword = tunnel.SSHPassword();
+  ReadConnection(connection);
+}
+
+void TDBLogonOption::WriteConnectionAndTunnel(TDBConnection &connection, TSSHConnection &tunnel) const {
+  tunnel.SetSSHHost(SSHOption.SSHHost);
+  tunnel.SetSSHPort(SSHOption.SSHPort);
+  tunnel.SetSSHUserName(SSHOption.SSHUserName);
+  tunnel.SetSSHPassword(SSHOption.SSHPassword);
+  WriteConnection(connection);
 }
 
 void TDBLogonOption::ReadIni(const IniFile &ini, const std::string &section) {

@@ -16,6 +16,8 @@ namespace tabuvert {
 class IniFile;
 class NameValueList;
 class SettingsStore;
+class TDBConnection;
+class TSSHConnection;
 
 // The SSH tunnel settings a logon carries.
 struct TSSHConnectionOption {
@@ -104,6 +106,22 @@ public:
   std::string GetDescription() const override;
   // The display name, also the saved-logon name.
   virtual std::string GetConnectionDescription() const = 0;
+
+  // Between the settings and a connection: the kind's fields and the provider option
+  // "UseUnicode".
+  virtual void ReadConnection(const TDBConnection &connection);
+  virtual void WriteConnection(TDBConnection &connection) const;
+  // UseSSH := whether the tunnel is open; the SSH settings from the tunnel; then ReadConnection.
+  virtual void ReadConnectionAndTunnel(const TDBConnection &connection, const TSSHConnection &tunnel);
+  // The SSH settings into the tunnel, then WriteConnection. Opens nothing.
+  virtual void WriteConnectionAndTunnel(TDBConnection &connection, TSSHConnection &tunnel) const;
+  // Once, when the logon creates its connection.
+  virtual void InitConnection(TDBConnection &) {}
+  // After a logon from an INI section or from parameters.
+  virtual void AfterConnect(TDBConnection &) {}
+  // Raises Error (kind Connect) when the settings name something that cannot be
+  // connected to as it is (checked before connecting; nothing by default).
+  virtual void CheckConnectable() const {}
 
   // The word of a kind's saved-logon list: the kind name, with "PostgreSQL" and
   // "SQL Server" shortened to "Postgres" and "SqlServer".

@@ -1,5 +1,9 @@
 #include "db/mysql/MysqlDBLogonOption.h"
 
+#include "app/Log.h"
+#include "db/SSHConnection.h"
+#include "db/access/DBConnection.h"
+#include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "platform/NameValueList.h"
 #include "platform/SettingsStore.h"
@@ -44,6 +48,54 @@ std::string TMysqlDBLogonOption::GetConnectionDescription() const {
   if (!Database.empty()) r += Database;
   if (!r.empty() && r.back() == ':') r.pop_back();
   return r;
+}
+
+void TMysqlDBLogonOption::ReadConnection(const TDBConnection &connection) {
+  TDBLogonOption::ReadConnection(connection);
+  Server = connection.Server();
+  Port = IntToStr(connection.Port());
+  Username = connection.Username();
+  Password = connection.Password();
+  Database = connection.Database();
+}
+
+void TMysqlDBLogonOption::WriteConnection(TDBConnection &connection) const {
+  TDBLogonOption::WriteConnection(connection);
+  connection.SetServer(Server);
+  connection.SetPort(StrToIntDef(Port, 3306));
+  connection.SetUsername(Username);
+  connection.SetPassword(Password);
+  connection.SetDatabase(Database);
+}
+
+void TMysqlDBLogonOption::ReadConnectionAndTunnel(const TDBConnection &connection, const TSSHConnection &tunnel) {
+  TDBLogonOption::ReadConnectionAndTunnel(connection, tunnel);
+  if (tunnel.IsOpen()) Port = IntToStr(tunnel.DestPort());
+}
+
+void TMysqlDBLogonOption::AfterConnect(TDBConnection &connection) {
+  if (!connection.Connected()) return;
+  int64_t value = 0;
+  try {
+    std::unique_ptr<TDBQuery> q = connection.CreateQuery();
+    q->SetSQL("SHOW VARIABLES LIKE '%max_allowed_packet%'");
+    q->Open();
+    if (!q->Eof() && q->FieldCount() > 1) value = TryStrToInt64(q->Fields(1).AsStringView()).value_or(0);
+    q->Close();
+  } catch (const Error &) {
+    value = 0;
+  }
+  if (value < MaxAllowedPacket) {
+    try {
+      connection.ExecSQL("set global max_allowed_packet = " + IntToStr(MaxAllowedPacket));
+      GlobalLog().Debug("set max_allowed_packet to " + IntToStr(MaxAllowedPacket));
+    } catch (const Error &e) {
+      GlobalLog().Debug("max_allowed_packet system value: " + IntToStr(value));
+      GlobalLog().Debug("max_allowed_packet set exception: " + e.message());
+    }
+  }
+  connection.Disconnect();
+  connection.Connect();
 }
 
 void TMysqlDBLogonOption::ReadIni(const IniFile &ini, const std::string &section) {

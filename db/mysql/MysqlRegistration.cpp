@@ -3,6 +3,7 @@
 #include "db/access/UniProvider.h"
 #include "db/mysql/MysqlDBDictionary.h"
 #include "db/mysql/MysqlDBHelper.h"
+#include "db/mysql/MysqlDBLogonOption.h"
 
 namespace tabuvert {
 
@@ -11,6 +12,7 @@ void RegisterMysqlClasses() {
                                [](void *) { return std::unique_ptr<TObject>(new TMySQLUniProvider()); });
   TRttiUtil::RegisterClass<TMysqlDBHelper>();
   TRttiUtil::RegisterClass<TMysqlDBDictionary>();
+  RegisterMysqlDBLogonOption();
 }
 
 } // namespace tabuvert

@@ -1,5 +1,7 @@
 #include "db/sqlite/SqliteDBLogonOption.h"
 
+#include "db/access/DBConnection.h"
+#include "platform/Error.h"
 #include "platform/FileUtil.h"
 #include "platform/IniFile.h"
 #include "platform/NameValueList.h"
@@ -27,6 +29,28 @@ void TSqliteDBLogonOption::LoadFromParams(const NameValueList &params) {
 std::string TSqliteDBLogonOption::GetBatchParams() const {
   return BatchItem("sqlite_database", Database) + BatchItem("sqlite_password", ShownPassword(Password)) +
          BatchItem("sqlite_unicode", UseUnicode);
+}
+
+void TSqliteDBLogonOption::ReadConnection(const TDBConnection &connection) {
+  TDBLogonOption::ReadConnection(connection);
+  Database = connection.Database();
+  Password = connection.Password();
+}
+
+void TSqliteDBLogonOption::WriteConnection(TDBConnection &connection) const {
+  TDBLogonOption::WriteConnection(connection);
+  connection.SetDatabase(Database);
+  connection.SetPassword(Password);
+}
+
+void TSqliteDBLogonOption::InitConnection(TDBConnection &connection) {
+  connection.SpecificOptions().SetValue("Direct", "True");
+  connection.SpecificOptions().SetValue("NativeDate", "False");
+}
+
+void TSqliteDBLogonOption::CheckConnectable() const {
+  if (Database.empty()) throw Error("Please choose Sqlite file.", ErrorKind::Connect);
+  if (!FileExists(Database)) throw Error("File " + Database + " not exists.", ErrorKind::Connect);
 }
 
 void TSqliteDBLogonOption::ReadIni(const IniFile &ini, const std::string &section) {

@@ -16,6 +16,14 @@ public:
   std::string GetBatchParams() const override;
   std::string GetConnectionDescription() const override { return Database; }
 
+  void ReadConnection(const TDBConnection &connection) override;
+  void WriteConnection(TDBConnection &connection) const override;
+  // Provider options "Direct" = "True" and "NativeDate" = "False".
+  void InitConnection(TDBConnection &connection) override;
+  // A logon opens an existing file only: raises "File <path> not exists." otherwise,
+  // so that a mistyped path is reported instead of creating an empty database.
+  void CheckConnectable() const override;
+
 protected:
   void ReadIni(const IniFile &ini, const std::string &section) override;
   void WriteIni(IniFile &ini, const std::string &section) const override;

@@ -3,6 +3,7 @@
 #include "db/access/UniProvider.h"
 #include "db/sqlite/SqliteDBDictionary.h"
 #include "db/sqlite/SqliteDBHelper.h"
+#include "db/sqlite/SqliteDBLogonOption.h"
 
 namespace tabuvert {
 
@@ -11,6 +12,7 @@ void RegisterSqliteClasses() {
                                [](void *) { return std::unique_ptr<TObject>(new TSQLiteUniProvider()); });
   TRttiUtil::RegisterClass<TSqliteDBHelper>();
   TRttiUtil::RegisterClass<TSqliteDBDictionary>();
+  RegisterSqliteDBLogonOption();
 }
 
 } // namespace tabuvert
