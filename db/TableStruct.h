@@ -4,6 +4,7 @@
 // written in the order their values are supplied, and per column its field kind, database
 // type text, date format and null text.
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,10 @@
 #include "platform/StrUtil.h"
 
 namespace tabuvert {
+
+class TDateFormatParser;
+class TDBConnection;
+class TDBObjectFactory;
 
 // Orders names without regard to case.
 struct TTextLess {
@@ -28,7 +33,10 @@ using TSampleRows = std::vector<std::vector<std::string>>;
 
 class TTableStruct {
 public:
-  virtual ~TTableStruct() = default;
+  TTableStruct();
+  virtual ~TTableStruct();
+  TTableStruct(const TTableStruct &other);
+  TTableStruct &operator=(const TTableStruct &other);
 
   std::string DBType; // kind name of the table's database ("Sqlite", "Mysql")
   std::string Schema;
@@ -48,6 +56,53 @@ public:
     auto it = FieldKinds.find(name);
     return it == FieldKinds.end() ? TFieldType::ftUnknown : it->second;
   }
+
+  // Empties the schema, table, key and every list and sets the write mode to "Replace";
+  // the kind and the date parser stay.
+  void Clear();
+  // Sets the kind; a new kind also brings that kind's date parser (the plain parser for
+  // an empty kind). Setting the same kind again changes nothing.
+  void SetDBType(const std::string &kind);
+  void SetFieldNames(std::vector<std::string> names) { FieldNames = std::move(names); }
+  // The date parser of DBType (made on first use, and again after DBType changed).
+  TDateFormatParser &DateParser();
+
+  // name=kind-name lines ("id=ftLargeint") for FieldNames.
+  NameValueList GetFieldTypeNames() const;
+  bool IsDateTimeField(const std::string &name) const;
+  // Some DateFormats value is "auto detect" (any case).
+  bool HasAutoDetectDates() const;
+
+  // Detects the formats of the "auto detect" date columns from sample rows.
+  void ReadSourceSample(const TSampleRows &rows);
+  // Detects date formats and number columns of every written column from sample rows.
+  void ReadSourceSampleForToFile(const TSampleRows &rows);
+  // Guesses every written column's field kind from sample rows.
+  void ReadSourceSampleForFieldTypes(const TSampleRows &rows);
+
+private:
+  std::unique_ptr<TDateFormatParser> parser_;
+  std::string parserKind_;
 };
+
+// A table of a connected database: the side's object factory fills the columns.
+class TDBTableStruct : public TTableStruct {
+public:
+  // Keeps the factory (not owned) and takes its kind.
+  void SetObjectFactory(TDBObjectFactory *factory);
+  TDBObjectFactory *ObjectFactory() const { return factory_; }
+  // Column types from the dictionary, then names and kinds from the table's empty result.
+  void FillStruct();
+  // Names and field kinds of the query's result columns (every column is written).
+  void FetchFieldNamesAndTypes(const std::string &query);
+  // The same on a given connection.
+  void FetchFieldNamesAndTypes(TDBConnection &connection, const std::string &query);
+
+private:
+  TDBObjectFactory *factory_ = nullptr;
+};
+
+// The kind's date parser ("U" + kind + "DateFormatParser..."), the plain parser for an empty kind.
+std::unique_ptr<TDateFormatParser> CreateDateFormatParser(const std::string &kind);
 
 } // namespace tabuvert

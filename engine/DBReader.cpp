@@ -218,7 +218,7 @@ TFieldValue TUniDBReader::GetValue(int column) {
       hex[2 * i] = digits[b >> 4];
       hex[2 * i + 1] = digits[b & 15];
     }
-    return TFieldValue(std::string_view(hex));
+    return TFieldValue::HexBytes(hex);
   }
   return TFieldValue(f.AsStringView());
 }

@@ -16,10 +16,18 @@ public:
   TFieldValue(const std::string &text) : text_(text), null_(false) {}
 
   static constexpr TFieldValue Null() { return TFieldValue(); }
+  // Binary data handed out as upper-case hexadecimal text, two digits per byte; a writer
+  // of a binary column decodes it back to the bytes.
+  static constexpr TFieldValue HexBytes(std::string_view hex) {
+    TFieldValue v(hex);
+    v.hex_ = true;
+    return v;
+  }
 
   constexpr bool IsNull() const { return null_; }
   // The text; empty for null.
   constexpr std::string_view Text() const { return text_; }
+  constexpr bool IsHexBytes() const { return hex_; }
   std::string ToString() const { return std::string(text_); }
 
   friend bool operator==(const TFieldValue &a, const TFieldValue &b) {
@@ -29,6 +37,7 @@ public:
 private:
   std::string_view text_;
   bool null_ = true;
+  bool hex_ = false;
 };
 
 } // namespace tabuvert

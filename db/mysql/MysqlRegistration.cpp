@@ -3,6 +3,9 @@
 #include "db/access/UniProvider.h"
 #include "db/mysql/MysqlDBDictionary.h"
 #include "db/mysql/MysqlDBHelper.h"
+#include "db/mysql/MysqlDateFormatParser.h"
+#include "db/mysql/MysqlWriter.h"
+#include "db/mysql/MysqlTableCreator.h"
 #include "db/mysql/MysqlDBLogonOption.h"
 
 namespace tabuvert {
@@ -12,6 +15,9 @@ void RegisterMysqlClasses() {
                                [](void *) { return std::unique_ptr<TObject>(new TMySQLUniProvider()); });
   TRttiUtil::RegisterClass<TMysqlDBHelper>();
   TRttiUtil::RegisterClass<TMysqlDBDictionary>();
+  TRttiUtil::RegisterClass<TMysqlWriter>();
+  RegisterMysqlDateFormatParser();
+  RegisterMysqlTableCreator();
   RegisterMysqlDBLogonOption();
 }
 

@@ -3,6 +3,9 @@
 #include "db/access/UniProvider.h"
 #include "db/sqlite/SqliteDBDictionary.h"
 #include "db/sqlite/SqliteDBHelper.h"
+#include "db/sqlite/SqliteDateFormatParser.h"
+#include "db/sqlite/SqliteWriter.h"
+#include "db/sqlite/SqliteTableCreator.h"
 #include "db/sqlite/SqliteDBLogonOption.h"
 
 namespace tabuvert {
@@ -12,6 +15,9 @@ void RegisterSqliteClasses() {
                                [](void *) { return std::unique_ptr<TObject>(new TSQLiteUniProvider()); });
   TRttiUtil::RegisterClass<TSqliteDBHelper>();
   TRttiUtil::RegisterClass<TSqliteDBDictionary>();
+  TRttiUtil::RegisterClass<TSqliteWriter>();
+  RegisterSqliteDateFormatParser();
+  RegisterSqliteTableCreator();
   RegisterSqliteDBLogonOption();
 }
 

@@ -1,0 +1,93 @@
+#include "engine/DBWriter.h"
+
+#include "db/access/DBConnection.h"
+#include "engine/WriteStrategy.h"
+#include "platform/Error.h"
+#include "platform/StrUtil.h"
+
+namespace tabuvert {
+
+// ---- TDBWriter ----
+
+TDBWriter::TDBWriter() : sqlCreator_(std::make_unique<TSqlCreator>()) {}
+TDBWriter::~TDBWriter() = default;
+
+const std::vector<std::string> &TDBWriter::FieldNames() { return tableStruct_ ? tableStruct_->FieldNames : empty_; }
+
+bool TDBWriter::NeedReadSourceSample() { return tableStruct_ && tableStruct_->HasAutoDetectDates(); }
+
+void TDBWriter::ReadSourceSample(const TSampleRows &rows) {
+  if (tableStruct_) tableStruct_->ReadSourceSample(rows);
+}
+
+void TDBWriter::SetTableStruct(TDBTableStruct *tableStruct) {
+  tableStruct_ = tableStruct;
+  sqlCreator_->SetTableStruct(tableStruct);
+}
+
+std::string TDBWriter::WriteMode() const { return tableStruct_ ? LowerCase(tableStruct_->WriteMode) : std::string(); }
+
+// ---- TUniDBWriter ----
+
+TUniDBWriter::TUniDBWriter() = default;
+TUniDBWriter::~TUniDBWriter() = default;
+
+void TUniDBWriter::SetConnection(TDBConnection *connection) {
+  connection_ = connection;
+  query_ = connection ? connection->CreateQuery() : nullptr;
+}
+
+void TUniDBWriter::BeforeWork() {
+  rowIndex_ = 0;
+  skip_ = false;
+  if (FieldNames().empty()) throw Error("FieldNames is not init.");
+  if (!query_) throw Error("The writer has no connection.");
+  BeforeClearTable();
+  if (skip_) return;
+  if (WriteMode() == "replace") {
+    std::string sql = sqlCreator_->GetTruncateStatement();
+    try {
+      connection_->ExecSQL(sql);
+    } catch (const std::exception &) {
+      sql = sqlCreator_->GetDeleteStatement();
+      try {
+        connection_->ExecSQL(sql);
+      } catch (const std::exception &e) {
+        throw Error(sql + "\r\n" + e.what(), ErrorKind::Write);
+      }
+    }
+  }
+  AfterClearTable();
+  ChooseStrategy();
+  strategy_ = CreateWriteExecutor(strategyName_);
+  strategy_->SetSqlCreator(sqlCreator_.get());
+  strategy_->SetFieldNames(&FieldNames());
+  strategy_->SetDataSet(query_.get());
+  strategy_->Start();
+}
+
+void TUniDBWriter::SetValue(int column, TFieldValue value) {
+  if (skip_) return;
+  if (!strategy_) throw Error("The writer is not started (BeforeWork).", ErrorKind::SetValue);
+  strategy_->SetValue(rowIndex_, column, value);
+}
+
+void TUniDBWriter::Write() {
+  if (skip_) return;
+  if (!strategy_) throw Error("The writer is not started (BeforeWork).", ErrorKind::Write);
+  // The row counts even when it fails, so that commit points and batches stay in step.
+  int64_t row = rowIndex_++;
+  strategy_->WriteRecord(row);
+}
+
+void TUniDBWriter::AfterWork() {
+  if (strategy_) {
+    std::unique_ptr<TDBWriteExecutor> s = std::move(strategy_);
+    s->Finish();
+  }
+  AfterAfterWork();
+}
+
+std::string TUniDBWriter::GetDescription() { return "To Table: " + sqlCreator_->GetQualifiedTableName(); }
+
+} // namespace tabuvert

@@ -1,0 +1,87 @@
+#pragma once
+// Database writers: each value of a record becomes a statement parameter (or a literal) of
+// the statements the statement builder makes for the target table, and the rows are written
+// by a write strategy inside transactions of a fixed size.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/SqlCreator.h"
+#include "db/TableStruct.h"
+#include "engine/DataWriter.h"
+
+namespace tabuvert {
+
+class TDBConnection;
+class TDBQuery;
+class TDBWriteExecutor;
+
+class TDBWriter : public TDataWriter {
+public:
+  TDBWriter();
+  ~TDBWriter() override;
+
+  // The structure's write column names.
+  const std::vector<std::string> &FieldNames() override;
+  bool NeedInitBySourceTableStruct() override { return false; }
+  // Some column's date format is "auto detect".
+  bool NeedReadSourceSample() override;
+  // The structure detects those formats from the samples.
+  void ReadSourceSample(const TSampleRows &rows) override;
+
+  // Binds the target structure (not owned) to the writer and its statement builder.
+  virtual void SetTableStruct(TDBTableStruct *tableStruct);
+  TDBTableStruct *TableStruct() const { return tableStruct_; }
+  TSqlCreator &SqlCreator() { return *sqlCreator_; }
+  // The structure's write mode in lower case.
+  std::string WriteMode() const;
+
+protected:
+  TDBTableStruct *tableStruct_ = nullptr;
+  std::unique_ptr<TSqlCreator> sqlCreator_;
+
+private:
+  std::vector<std::string> empty_;
+};
+
+class TUniDBWriter : public TDBWriter {
+public:
+  TUniDBWriter();
+  ~TUniDBWriter() override;
+
+  // Binds the writer to the target connection (not owned) and creates its query.
+  virtual void SetConnection(TDBConnection *connection);
+  TDBConnection *Connection() const { return connection_; }
+  TDBQuery *Query() const { return query_.get(); }
+
+  // Empties the table in mode "replace" and starts the write strategy.
+  void BeforeWork() override;
+  // Finishes the strategy (flush, commit).
+  void AfterWork() override;
+  void SetValue(int column, TFieldValue value) override;
+  void Write() override;
+  // "To Table: " + the qualified table name.
+  std::string GetDescription() override;
+
+  // Sets the strategy name ("one_by_one" here).
+  virtual void ChooseStrategy() { strategyName_ = "one_by_one"; }
+  virtual void BeforeClearTable() {}
+  virtual void AfterClearTable() {}
+  virtual void AfterAfterWork() {}
+
+  const std::string &StrategyName() const { return strategyName_; }
+  TDBWriteExecutor *Strategy() const { return strategy_.get(); }
+  int64_t RowIndex() const { return rowIndex_; }
+
+protected:
+  std::unique_ptr<TDBWriteExecutor> strategy_;
+  std::unique_ptr<TDBQuery> query_;
+  int64_t rowIndex_ = 0;
+  bool skip_ = false;
+  std::string strategyName_;
+
+private:
+  TDBConnection *connection_ = nullptr;
+};
+
+} // namespace tabuvert

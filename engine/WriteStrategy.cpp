@@ -1,0 +1,519 @@
+#include "engine/WriteStrategy.h"
+
+#include <charconv>
+
+#include "app/Log.h"
+#include "db/DBHelper.h"
+#include "db/DBObjectFactory.h"
+#include "db/SqlCreator.h"
+#include "platform/Error.h"
+#include "platform/StrUtil.h"
+
+namespace tabuvert {
+
+namespace {
+
+bool IsIntegerKind(TFieldType t) {
+  switch (t) {
+  case TFieldType::ftSmallint:
+  case TFieldType::ftInteger:
+  case TFieldType::ftWord:
+  case TFieldType::ftAutoInc:
+  case TFieldType::ftLargeint:
+  case TFieldType::ftShortint:
+  case TFieldType::ftByte:
+  case TFieldType::ftLongWord: return true;
+  default: return false;
+  }
+}
+
+bool IsFloatKind(TFieldType t) {
+  return t == TFieldType::ftFloat || t == TFieldType::ftSingle || t == TFieldType::ftExtended;
+}
+
+bool IsDecimalKind(TFieldType t) {
+  return t == TFieldType::ftCurrency || t == TFieldType::ftBCD || t == TFieldType::ftFMTBcd;
+}
+
+// "12 (42) x" -> "42": the text between the first "(" and the next ")".
+void TakeParenthesised(std::string &t) {
+  size_t open = t.find('(');
+  if (open == std::string::npos) return;
+  size_t close = t.find(')', open + 1);
+  t = Trim(std::string_view(t).substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1));
+}
+
+// A decimal number as its significant digits and the power of ten before them
+// (0.d1d2... x 10^exp), so that texts of the same value compare equal.
+struct TDecimal {
+  bool negative = false;
+  std::string digits;
+  long exp = 0;
+  bool operator==(const TDecimal &o) const { return negative == o.negative && digits == o.digits && exp == o.exp; }
+};
+
+bool ReadDecimal(std::string_view s, TDecimal &d) {
+  size_t i = 0;
+  d.negative = false;
+  d.digits.clear();
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) d.negative = s[i++] == '-';
+  long point = -1;
+  for (; i < s.size(); ++i) {
+    if (s[i] >= '0' && s[i] <= '9')
+      d.digits += s[i];
+    else if (s[i] == '.' && point < 0)
+      point = long(d.digits.size());
+    else
+      break;
+  }
+  if (d.digits.empty()) return false;
+  long e = 0;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && s[i] == '+') ++i;
+    auto r = std::from_chars(s.data() + i, s.data() + s.size(), e);
+    if (r.ec != std::errc()) return false;
+    i = size_t(r.ptr - s.data());
+  }
+  if (i != s.size()) return false;
+  long intDigits = point < 0 ? long(d.digits.size()) : point;
+  size_t lead = d.digits.find_first_not_of('0');
+  if (lead == std::string::npos) {
+    d.digits.clear(), d.exp = 0, d.negative = false;
+    return true;
+  }
+  d.digits.erase(0, lead);
+  intDigits -= long(lead);
+  d.digits.erase(d.digits.find_last_not_of('0') + 1);
+  d.exp = intDigits + e;
+  return true;
+}
+
+bool ParseInt64(std::string_view s, int64_t &v) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+bool ParseUInt64(std::string_view s, uint64_t &v) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+// The double of a plain number text, correctly rounded; whether it holds the text's value exactly
+// (as its shortest text) is told by exact.
+bool ParseDouble(std::string_view s, double &v, bool &exact) {
+  std::string_view t = s;
+  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+  auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (t.empty() || r.ptr != t.data() + t.size()) return false;
+  if (r.ec == std::errc::result_out_of_range) {
+    exact = false;
+    return true;
+  }
+  if (r.ec != std::errc()) return false;
+  char buf[40];
+  auto w = std::to_chars(buf, buf + sizeof buf, v);
+  TDecimal a, b;
+  exact = ReadDecimal(s, a) && ReadDecimal(std::string_view(buf, size_t(w.ptr - buf)), b) && a == b;
+  return true;
+}
+
+void CopyParamValue(const TDBParam &from, TDBParam &to) {
+  switch (from.ValueKind()) {
+  case TParamValueKind::Null: to.SetNull(); break;
+  case TParamValueKind::Int64: to.SetInt64(from.Int64Value()); break;
+  case TParamValueKind::UInt64: to.SetUInt64(from.UInt64Value()); break;
+  case TParamValueKind::Double: to.SetDouble(from.DoubleValue()); break;
+  case TParamValueKind::Text: to.SetText(from.Bytes()); break;
+  case TParamValueKind::Blob: to.SetBlob(from.Bytes()); break;
+  }
+}
+
+[[noreturn]] void RaiseStatement(const std::string &sql, const std::exception &e) {
+  throw Error(sql + "\r\n" + e.what(), ErrorKind::Write);
+}
+
+} // namespace
+
+// ---- TDBWriteExecutor ----
+
+TDBWriteExecutor::~TDBWriteExecutor() = default;
+
+TSqlCreator &TDBWriteExecutor::Creator() const {
+  if (!sqlCreator_) throw Error("The write strategy has no statement builder.");
+  return *sqlCreator_;
+}
+
+TDBQuery &TDBWriteExecutor::Query() const {
+  if (!query_) throw Error("The write strategy has no query.");
+  return *query_;
+}
+
+const std::string &TDBWriteExecutor::ColumnName(int column) const {
+  static const std::string none;
+  return names_ && column >= 0 && size_t(column) < names_->size() ? (*names_)[size_t(column)] : none;
+}
+
+void TDBWriteExecutor::CheckColumn(int column) const {
+  size_t n = names_ ? names_->size() : 0;
+  if (column < 0 || size_t(column) >= n)
+    throw Error("Write column " + std::to_string(column) + " out of range (" + std::to_string(n) + " columns)",
+                ErrorKind::SetValue);
+}
+
+std::unique_ptr<TDBWriteExecutor> CreateWriteExecutor(const std::string &name) {
+  if (name == "values_array") return std::make_unique<TValuesArrayExecutor>();
+  if (name == "batch_operate") return std::make_unique<TBatchOperateExecutor>();
+  if (name == "loader") return std::make_unique<TLoaderExecutor>();
+  if (name == "simple_upsert") return std::make_unique<TSimpleUpsertExecutor>();
+  return std::make_unique<TOneByOneExecutor>();
+}
+
+// ---- TParamBinder ----
+
+void TParamBinder::Reset(TSqlCreator &creator, TDBHelper &, bool, const std::string &provider) {
+  creator_ = &creator;
+  sqlServer_ = provider == "sql server";
+  sqlite_ = provider == "sqlite";
+  kinds_.clear();
+  for (size_t i = 0; i < creator.ColumnCount(); ++i)
+    kinds_.push_back(creator.GetFieldKind(i));
+}
+
+void TParamBinder::Bind(TDBParam &param, int column, TFieldValue value, std::string *dateTrace) {
+  param.Clear();
+  const TFieldType kind = size_t(column) < kinds_.size() ? kinds_[size_t(column)] : TFieldType::ftUnknown;
+  param.SetDataType(kind);
+  if (value.IsNull()) return;
+  std::string_view raw = value.Text();
+  text_.assign(raw.data(), raw.size());
+  if (IsNullText(text_) || creator_->IsNullValueAt(size_t(column), raw)) return;
+  if (IsBlobKind(kind) || kind == TFieldType::ftBytes) {
+    // The same bytes: hexadecimal texts of binary sources are decoded back.
+    if (value.IsHexBytes() && DecodeHex(raw, bytes_))
+      param.SetBlob(bytes_);
+    else
+      param.SetBlob(raw);
+    return;
+  }
+  if (IsMemoKind(kind)) {
+    param.SetText(raw);
+    return;
+  }
+  if (IsIntegerKind(kind)) {
+    BindInteger(param, column, text_);
+    return;
+  }
+  if (kind == TFieldType::ftBoolean) {
+    if (!text_.empty() && !SameText(text_, "N/A")) param.SetBool(StrToBoolDef(Trim(text_), false));
+    return;
+  }
+  if (IsFloatKind(kind) || IsDecimalKind(kind)) {
+    BindFloat(param, column, text_);
+    return;
+  }
+  if (IsDateTimeKind(kind)) {
+    std::string t = Trim(text_);
+    if (dateTrace) {
+      *dateTrace += creator_->GetFieldName(size_t(column));
+      *dateTrace += "=>\"";
+      *dateTrace += t;
+      *dateTrace += "\"    ";
+    }
+    if (TSqlCreator::IsNullDate(LowerCase(t))) return;
+    creator_->FormatDateValueTo(size_t(column), t, number_);
+    param.SetText(number_);
+    return;
+  }
+  if (sqlServer_ && raw.size() > 4000) raw = raw.substr(0, 4000);
+  param.SetText(raw);
+}
+
+void TParamBinder::BindInteger(TDBParam &param, int column, const std::string &text) {
+  std::string t = Trim(text);
+  if (IsEmptyValue(t)) return;
+  TakeParenthesised(t);
+  creator_->ParseNumberTo(size_t(column), t, false, number_);
+  int64_t i = 0;
+  uint64_t u = 0;
+  if (ParseInt64(number_, i)) {
+    param.SetInt64(i);
+  } else if (ParseUInt64(number_, u)) {
+    param.SetUInt64(u);
+  } else if (TNumberFormatParser::IsPlainNumber(number_)) {
+    // A whole number beyond 64 bits, or a fraction: as a floating-point number when a double
+    // holds it exactly (or SQLite would make it one anyway), else as its exact text.
+    double d = 0;
+    bool exact = false;
+    if (ParseDouble(number_, d, exact) && (exact || sqlite_))
+      param.SetDouble(d);
+    else
+      param.SetText(number_);
+  } else {
+    throw Error("'" + t + "' is not a valid integer value");
+  }
+}
+
+void TParamBinder::BindFloat(TDBParam &param, int column, const std::string &text) {
+  std::string t = Trim(text);
+  if (IsEmptyValue(t)) return;
+  TakeParenthesised(t);
+  creator_->ParseNumberTo(size_t(column), t, false, number_);
+  const TFieldType kind = kinds_[size_t(column)];
+  int64_t i = 0;
+  double d = 0;
+  bool exact = false;
+  if (IsDecimalKind(kind) && ParseInt64(number_, i)) {
+    param.SetInt64(i);
+  } else if (TNumberFormatParser::IsPlainNumber(number_) && ParseDouble(number_, d, exact)) {
+    // Floating-point columns take the correctly rounded double. Decimal columns keep a value
+    // that a double cannot hold as its exact text, except on SQLite, whose numeric columns
+    // turn such a text into a double themselves (not always correctly rounded).
+    if (IsFloatKind(kind) || exact || sqlite_)
+      param.SetDouble(d);
+    else
+      param.SetText(number_);
+  } else {
+    throw Error("'" + t + "' is not a valid floating point value");
+  }
+}
+
+// ---- TOneByOneExecutor ----
+
+TOneByOneExecutor::TOneByOneExecutor() = default;
+TOneByOneExecutor::~TOneByOneExecutor() = default;
+
+void TOneByOneExecutor::SetDataSet(TDBQuery *query) {
+  TDBWriteExecutor::SetDataSet(query);
+  helper_ = query ? TDBObjectFactory::CreateDBHelper(query->Connection().ProviderName()) : nullptr;
+}
+
+void TOneByOneExecutor::Start() {
+  TDBQuery &q = Query();
+  TDBConnection &conn = q.Connection();
+  dateTrace_.clear();
+  provider_ = LowerCase(conn.ProviderName());
+  batchSize_ = std::max(1, helper_->GetCommitCount());
+  unicode_ = conn.SpecificOptions().BoolValue("UseUnicode", false);
+  // A transaction left open by an earlier item is discarded.
+  if (helper_->UseTransaction() && conn.InTransaction()) conn.Rollback();
+  if (q.Prepared()) q.Unprepare();
+  q.SetSQL(Creator().GetWriteStatement());
+  try {
+    q.Prepare();
+    if (helper_->UseTransaction()) conn.StartTransaction();
+    params_.clear();
+    for (size_t i = 0; i < (names_ ? names_->size() : 0); ++i)
+      params_.push_back(&q.ParamByName(Creator().GetParamName(i)));
+    binder_.Reset(Creator(), *helper_, unicode_, provider_);
+  } catch (const std::exception &e) {
+    RaiseStatement(q.SQL(), e);
+  }
+}
+
+void TOneByOneExecutor::SetValue(int64_t, int column, TFieldValue value) {
+  CheckColumn(column);
+  try {
+    binder_.Bind(*params_[size_t(column)], column, value, &dateTrace_);
+  } catch (const std::exception &e) {
+    throw Error("TOneByOneExecutor.SetValue " + ColumnName(column) + "\r\n" + e.what(), ErrorKind::SetValue);
+  }
+}
+
+void TOneByOneExecutor::WriteRecord(int64_t row) {
+  TDBQuery &q = Query();
+  auto commitPoint = [&] {
+    if (helper_->UseTransaction() && (row + 1) % batchSize_ == 0) {
+      TDBConnection &conn = q.Connection();
+      if (conn.InTransaction()) conn.Commit();
+      conn.StartTransaction();
+    }
+  };
+  try {
+    q.Execute();
+  } catch (const std::exception &e) {
+    if (row <= 20 && !dateTrace_.empty()) GlobalLog().Error("In TUniDBWriter.Write, All Date: " + dateTrace_);
+    dateTrace_.clear();
+    // A failed row is not rolled back: the transaction goes on, and its commit point still counts.
+    commitPoint();
+    RaiseStatement(q.SQL(), e);
+  }
+  dateTrace_.clear();
+  commitPoint();
+}
+
+void TOneByOneExecutor::Finish() {
+  TDBQuery &q = Query();
+  if (helper_->UseTransaction() && q.Connection().InTransaction()) q.Connection().Commit();
+  q.Unprepare();
+  dateTrace_.clear();
+}
+
+// ---- TValuesArrayExecutor ----
+
+void TValuesArrayExecutor::Start() {
+  batchSize_ = 500;
+  std::string sql = Creator().GetWriteStatement();
+  if (LowerCase(Query().Connection().ProviderName()) == "mysql") {
+    size_t at = sql.find("insert into");
+    if (at != std::string::npos) sql.replace(at, 11, "insert ignore into");
+  }
+  // The keyword that opens the value list; a table or column name may hold the word too.
+  size_t at = sql.rfind("\r\n  values (");
+  at = at == std::string::npos ? sql.find("values") : at + 4;
+  if (at == std::string::npos) throw Error("The write statement has no values part:\r\n" + sql);
+  head_ = sql.substr(0, at) + "values";
+  template_ = "\r\n" + sql.substr(at + 6) + ",";
+  pending_.clear();
+  current_ = template_;
+}
+
+void TValuesArrayExecutor::SetValue(int64_t, int column, TFieldValue value) {
+  CheckColumn(column);
+  current_ = Creator().BindLiteral(current_, size_t(column), value);
+}
+
+void TValuesArrayExecutor::WriteRecord(int64_t row) {
+  pending_ += current_;
+  current_ = template_;
+  if ((row + 1) % batchSize_ == 0) Flush();
+}
+
+void TValuesArrayExecutor::Flush() {
+  if (!pending_.empty() && pending_.back() == ',') pending_.pop_back();
+  std::string sql = head_ + pending_;
+  pending_.clear();
+  try {
+    Query().Connection().ExecSQL(sql);
+  } catch (const std::exception &e) {
+    RaiseStatement(sql, e);
+  }
+}
+
+void TValuesArrayExecutor::Finish() {
+  if (!pending_.empty()) Flush();
+}
+
+// ---- TBatchOperateExecutor ----
+
+TBatchOperateExecutor::TBatchOperateExecutor() = default;
+TBatchOperateExecutor::~TBatchOperateExecutor() = default;
+
+void TBatchOperateExecutor::SetDataSet(TDBQuery *query) {
+  TDBWriteExecutor::SetDataSet(query);
+  helper_ = query ? TDBObjectFactory::CreateDBHelper(query->Connection().ProviderName()) : nullptr;
+}
+
+void TBatchOperateExecutor::Start() {
+  batchSize_ = 1000;
+  TDBQuery &q = Query();
+  if (q.Prepared()) q.Unprepare();
+  q.SetSQL(Creator().GetParamInsertStatement());
+  size_t n = names_ ? names_->size() : 0;
+  params_.clear();
+  for (size_t i = 0; i < n; ++i) {
+    params_.push_back(&q.ParamByName(Creator().GetParamName(i)));
+    params_.back()->SetDataType(Creator().GetFieldKind(i));
+  }
+  rows_.assign(size_t(batchSize_), TParamRow{});
+  for (auto &r : rows_)
+    for (size_t i = 0; i < n; ++i)
+      r.values.emplace_back(Creator().GetParamName(i));
+  binder_.Reset(Creator(), *helper_, false, LowerCase(q.Connection().ProviderName()));
+  lastRow_ = executedUpTo_ = -1;
+}
+
+void TBatchOperateExecutor::SetValue(int64_t row, int column, TFieldValue value) {
+  CheckColumn(column);
+  try {
+    binder_.Bind(rows_[size_t(row % batchSize_)].values[size_t(column)], column, value, nullptr);
+  } catch (const std::exception &e) {
+    throw Error(Prefix() + ColumnName(column) + "\r\n" + e.what(), ErrorKind::SetValue);
+  }
+}
+
+void TBatchOperateExecutor::Execute(size_t count) {
+  TDBQuery &q = Query();
+  TDBConnection &conn = q.Connection();
+  bool own = helper_->UseTransaction() && !conn.InTransaction();
+  try {
+    q.Prepare();
+    if (own) conn.StartTransaction();
+    for (size_t r = 0; r < count; ++r) {
+      for (size_t i = 0; i < params_.size(); ++i)
+        CopyParamValue(rows_[r].values[i], *params_[i]);
+      q.Execute();
+    }
+    if (own) conn.Commit();
+  } catch (const std::exception &e) {
+    if (own && conn.InTransaction()) conn.Rollback();
+    RaiseStatement(q.SQL(), e);
+  }
+}
+
+void TBatchOperateExecutor::WriteRecord(int64_t row) {
+  lastRow_ = row;
+  if ((row + 1) % batchSize_ == 0) {
+    executedUpTo_ = row;
+    Execute(size_t(batchSize_));
+  }
+}
+
+void TBatchOperateExecutor::Finish() {
+  if (lastRow_ > executedUpTo_) {
+    size_t count = size_t((lastRow_ + 1) % batchSize_);
+    executedUpTo_ = lastRow_;
+    if (count) Execute(count);
+  }
+  if (query_) query_->Unprepare();
+}
+
+// ---- TLoaderExecutor ----
+
+void TLoaderExecutor::Start() {
+  TBatchOperateExecutor::Start();
+  batchSize_ = 2000;
+  size_t n = names_ ? names_->size() : 0;
+  rows_.assign(size_t(batchSize_), TParamRow{});
+  for (auto &r : rows_)
+    for (size_t i = 0; i < n; ++i)
+      r.values.emplace_back(Creator().GetParamName(i));
+}
+
+void TLoaderExecutor::WriteRecord(int64_t row) { TBatchOperateExecutor::WriteRecord(row); }
+
+void TLoaderExecutor::Finish() { TBatchOperateExecutor::Finish(); }
+
+// ---- TSimpleUpsertExecutor ----
+
+void TSimpleUpsertExecutor::Start() {
+  batchSize_ = 1;
+  Creator().Prepare();
+  updateTemplate_ = update_ = Creator().GetUpdateStatement();
+  insertTemplate_ = insert_ = Creator().GetInsertStatement();
+}
+
+void TSimpleUpsertExecutor::SetValue(int64_t, int column, TFieldValue value) {
+  CheckColumn(column);
+  update_ = Creator().BindLiteral(update_, size_t(column), value);
+  insert_ = Creator().BindLiteral(insert_, size_t(column), value);
+}
+
+void TSimpleUpsertExecutor::WriteRecord(int64_t) {
+  TDBConnection &conn = Query().Connection();
+  std::string sql = update_;
+  try {
+    if (conn.ExecSQL(update_) == 0) {
+      sql = insert_;
+      conn.ExecSQL(insert_);
+    }
+  } catch (const std::exception &e) {
+    update_ = updateTemplate_, insert_ = insertTemplate_;
+    RaiseStatement(sql, e);
+  }
+  update_ = updateTemplate_, insert_ = insertTemplate_;
+}
+
+} // namespace tabuvert

@@ -1,0 +1,155 @@
+#pragma once
+// Write strategies of the database writer: how the rows of one item reach the target.
+//   "one_by_one"    one prepared parameterised statement, executed per row, committed every
+//                   GetCommitCount rows
+//   "values_array"  multi-row insert statements of 500 rows with literals
+//   "batch_operate" the parameter insert statement run over arrays of 1000 rows
+//   "loader"        rows gathered 2000 at a time and loaded into the table
+//   "simple_upsert" update, then insert when the update changed no row
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/access/DBConnection.h"
+#include "engine/FieldValue.h"
+
+namespace tabuvert {
+
+class TDBHelper;
+class TSqlCreator;
+
+class TDBWriteExecutor {
+public:
+  virtual ~TDBWriteExecutor();
+
+  void SetSqlCreator(TSqlCreator *creator) { sqlCreator_ = creator; }           // not owned
+  void SetFieldNames(const std::vector<std::string> *names) { names_ = names; } // not owned
+  int BatchSize() const { return batchSize_; }
+
+  virtual void Start() {}
+  virtual void Finish() {}
+  virtual void WriteRecord(int64_t row) = 0;
+  virtual void SetValue(int64_t row, int column, TFieldValue value) = 0;
+  // Keeps the query (not owned).
+  virtual void SetDataSet(TDBQuery *query) { query_ = query; }
+
+protected:
+  TSqlCreator &Creator() const;
+  TDBQuery &Query() const;
+  const std::string &ColumnName(int column) const;
+  void CheckColumn(int column) const;
+
+  TDBQuery *query_ = nullptr;
+  int batchSize_ = 1;
+  const std::vector<std::string> *names_ = nullptr;
+  TSqlCreator *sqlCreator_ = nullptr;
+};
+
+// The strategy of a name; unknown names give "one_by_one".
+std::unique_ptr<TDBWriteExecutor> CreateWriteExecutor(const std::string &strategyName);
+
+// Converts a column's text into a parameter value, by the column's field kind: integers as
+// exact 64-bit integers (an unsigned value above the signed range as its exact text),
+// floating-point numbers parsed from their text with the C locale, dates as the target's
+// date text, binary columns as bytes (hexadecimal texts of binary sources decoded), texts
+// unchanged. Shared by the parameter strategies.
+class TParamBinder {
+public:
+  void Reset(TSqlCreator &creator, TDBHelper &helper, bool unicode, const std::string &provider);
+  // Raises the conversion error's message; the caller prefixes it.
+  void Bind(TDBParam &param, int column, TFieldValue value, std::string *dateTrace);
+
+private:
+  void BindInteger(TDBParam &param, int column, const std::string &text);
+  void BindFloat(TDBParam &param, int column, const std::string &text);
+
+  TSqlCreator *creator_ = nullptr;
+  std::vector<TFieldType> kinds_;
+  bool sqlServer_ = false;
+  bool sqlite_ = false;
+  std::string text_, number_, bytes_;
+};
+
+class TOneByOneExecutor : public TDBWriteExecutor {
+public:
+  TOneByOneExecutor();
+  ~TOneByOneExecutor() override;
+  void SetDataSet(TDBQuery *query) override;
+  void Start() override;
+  void Finish() override;
+  void WriteRecord(int64_t row) override;
+  void SetValue(int64_t row, int column, TFieldValue value) override;
+  const std::string &DateTrace() const { return dateTrace_; }
+  int CommitInterval() const { return batchSize_; }
+
+private:
+  std::unique_ptr<TDBHelper> helper_;
+  std::string provider_;
+  bool unicode_ = false;
+  std::vector<TDBParam *> params_;
+  TParamBinder binder_;
+  std::string dateTrace_;
+};
+
+class TValuesArrayExecutor : public TDBWriteExecutor {
+public:
+  void Start() override;
+  void Finish() override;
+  void WriteRecord(int64_t row) override;
+  void SetValue(int64_t row, int column, TFieldValue value) override;
+
+private:
+  void Flush();
+  std::string head_, template_, pending_, current_;
+};
+
+// One row of gathered parameter values.
+struct TParamRow {
+  std::vector<TDBParam> values;
+};
+
+class TBatchOperateExecutor : public TDBWriteExecutor {
+public:
+  TBatchOperateExecutor();
+  ~TBatchOperateExecutor() override;
+  void SetDataSet(TDBQuery *query) override;
+  void Start() override;
+  void Finish() override;
+  void WriteRecord(int64_t row) override;
+  void SetValue(int64_t row, int column, TFieldValue value) override;
+
+protected:
+  // Runs the prepared statement once per gathered row, inside one transaction.
+  void Execute(size_t rows);
+  virtual const char *Prefix() const { return "TBatchOperateExecutor.SetValue "; }
+
+  std::unique_ptr<TDBHelper> helper_;
+  std::vector<TParamRow> rows_;
+  std::vector<TDBParam *> params_;
+  TParamBinder binder_;
+  int64_t lastRow_ = -1;
+  int64_t executedUpTo_ = -1; // the last row already executed
+};
+
+class TLoaderExecutor : public TBatchOperateExecutor {
+public:
+  void Start() override;
+  void Finish() override;
+  void WriteRecord(int64_t row) override;
+
+protected:
+  const char *Prefix() const override { return "TLoaderExecutor.SetValue "; }
+};
+
+class TSimpleUpsertExecutor : public TDBWriteExecutor {
+public:
+  void Start() override;
+  void WriteRecord(int64_t row) override;
+  void SetValue(int64_t row, int column, TFieldValue value) override;
+
+private:
+  std::string updateTemplate_, insertTemplate_, update_, insert_;
+};
+
+} // namespace tabuvert

@@ -1,0 +1,358 @@
+// The database writer on SQLite: every value kind bound exactly, commit points, failing rows,
+// "replace", and each write strategy's batching.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <fstream>
+#include <optional>
+
+#include "app/RttiUtil.h"
+#include "db/SqlCreator.h"
+#include "db/access/DBConnection.h"
+#include "db/sqlite/SqliteRegistration.h"
+#include "db/sqlite/SqliteWriter.h"
+#include "engine/WriteStrategy.h"
+#include "platform/Error.h"
+#include "platform/Locale.h"
+#include "support/TestSupport.h"
+
+using namespace tabuvert;
+using namespace tabuvert::test;
+
+namespace {
+
+using Row = std::vector<std::optional<std::string>>;
+
+std::unique_ptr<TDBConnection> Open(const std::string &path) {
+  auto c = TDBConnection::Create("SQLite");
+  c->SetDatabase(path);
+  c->Connect();
+  return c;
+}
+
+// Every row of a query, each value as "type:text" (SQLite's storage class and the value's text).
+std::vector<Row> Rows(TDBConnection &conn, const std::string &sql) {
+  auto q = conn.CreateQuery();
+  q->SetSQL(sql);
+  q->Open();
+  std::vector<Row> out;
+  for (; !q->Eof(); q->Next()) {
+    Row r;
+    for (size_t i = 0; i < q->FieldCount(); ++i)
+      r.push_back(q->Fields(i).IsNull() ? std::nullopt : std::optional<std::string>(q->Fields(i).AsString()));
+    out.push_back(r);
+  }
+  return out;
+}
+
+std::string Shortest(double d) {
+  char buf[40];
+  auto r = std::to_chars(buf, buf + sizeof buf, d);
+  return std::string(buf, r.ptr);
+}
+
+int64_t Count(TDBConnection &conn, const std::string &table) {
+  return std::stoll(*Rows(conn, "select count(*) from " + table)[0][0]);
+}
+
+// A writer subclass that picks a given strategy.
+class TStrategyWriter : public TUniDBWriter {
+public:
+  explicit TStrategyWriter(std::string name) : name_(std::move(name)) {}
+  void ChooseStrategy() override { strategyName_ = name_; }
+
+private:
+  std::string name_;
+};
+
+class SqliteWriterTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RegisterSqliteClasses();
+    path = dir.File("target.db");
+    conn = Open(path);
+    observer = Open(path);
+  }
+  // Creates the table and binds a writer of the given strategy ("" = TSqliteWriter by name) to it.
+  TUniDBWriter &Writer(const std::string &create, const std::string &mode = "Append",
+                       const std::string &strategy = "") {
+    conn->ExecSQL(create);
+    std::string table = create.substr(13, create.find('(') - 13);
+    ts.SetDBType("Sqlite");
+    ts.TableName = Trim(table);
+    ts.WriteMode = mode;
+    ts.FetchFieldNamesAndTypes(*conn, "select * from " + ts.TableName + " where 1=0");
+    if (strategy.empty())
+      writer = TRttiUtil::CreateObjectAs<TUniDBWriter>("USqliteWriter.TSqliteWriter");
+    else
+      writer = std::make_unique<TStrategyWriter>(strategy);
+    writer->SetConnection(conn.get());
+    writer->SetTableStruct(&ts);
+    return *writer;
+  }
+  void WriteRow(const std::vector<TFieldValue> &values) {
+    writer->BeginRecord();
+    for (size_t i = 0; i < values.size(); ++i)
+      writer->SetValue(int(i), values[i]);
+    writer->Write();
+  }
+  void WriteRows(int64_t from, int64_t to) {
+    for (int64_t i = from; i < to; ++i) {
+      std::string v = std::to_string(i);
+      WriteRow({TFieldValue(v)});
+    }
+  }
+
+  TempDir dir;
+  std::string path;
+  std::unique_ptr<TDBConnection> conn, observer;
+  TDBTableStruct ts;
+  std::unique_ptr<TUniDBWriter> writer;
+};
+
+} // namespace
+
+TEST_F(SqliteWriterTest, EveryKindBindsItsExactValue) {
+  struct Case {
+    std::string type;
+    TFieldValue value;
+    std::optional<std::string> typeOf, text; // SQLite's storage class and text; nullopt text: NULL
+  };
+  const std::string d38 = "12345678901234567890.123456789012345678";
+  const std::string blob("\0\xFF\xC3(A\0", 6);
+  const std::vector<Case> cases = {
+      {"integer", "-9223372036854775808", "integer", "-9223372036854775808"},
+      {"integer", "9223372036854775807", "integer", "9223372036854775807"},
+      {"bigint", "1234567890", "integer", "1234567890"},
+      {"bigint", " (42) ", "integer", "42"},
+      {"integer", "-", "null", std::nullopt},
+      {"integer", "N/A", "null", std::nullopt},
+      {"integer", "", "null", std::nullopt},
+      {"integer", "2.5", "real", "2.5"},
+      {"text", "18446744073709551615", "text", "18446744073709551615"},
+      {"unsigned big int", "18446744073709551615", "real", Shortest(18446744073709551615.0)}, // all it holds
+      {"real", "1.7976931348623157e+308", "real", "1.7976931348623157e+308"},
+      {"real", "0.1", "real", "0.1"},
+      {"double", "-2.2250738585072014e-308", "real", "-2.2250738585072014e-308"},
+      {"double", "4.9e-324", "real", "5e-324"},
+      {"numeric(10,2)", "-0.50", "real", "-0.5"},
+      {"decimal(65,30)", "42", "integer", "42"},
+      {"decimal(65,30)", d38, "real", Shortest(12345678901234567890.123456789012345678)}, // all NUMERIC holds
+      {"text", d38, "text", d38},
+      {"varchar(20)", d38, "text", d38},
+      {"blob", TFieldValue::HexBytes("00FFC32841"), "blob", std::string("\0\xFF\xC3(A", 5)},
+      {"blob", std::string_view(blob), "blob", blob},
+      {"varbinary(10)", TFieldValue::HexBytes(""), "blob", ""},
+      {"text", TFieldValue::HexBytes("0AFF"), "text", "0AFF"},
+      {"text", "", "text", ""},
+      {"text", TFieldValue::Null(), "null", std::nullopt},
+      {"text", "null", "null", std::nullopt},
+      {"text", "NULL", "text", "NULL"},
+      {"text", " \xF0\x9F\x98\x80 ", "text", " \xF0\x9F\x98\x80 "},
+      {"datetime", "2024-02-29 13:14:15.005000", "text", "2024-02-29 13:14:15.005000"},
+      {"datetime", "0000-00-00 00:00:00", "text", "0000-00-00 00:00:00"},
+      {"datetime", "0000-00-00 00:00:00.0", "null", std::nullopt},
+      {"time", "-838:59:59", "text", "-838:59:59"},
+      {"date", "1000-01-01", "text", "1000-01-01"},
+      {"boolean", "1", "integer", "1"},
+      {"boolean", "false", "integer", "0"},
+      {"boolean", "N/A", "null", std::nullopt},
+  };
+  std::string create = "create table k (";
+  for (size_t i = 0; i < cases.size(); ++i)
+    create += (i ? ", c" : "c") + std::to_string(i) + " " + cases[i].type;
+  Writer(create + ")");
+  writer->BeforeWork();
+  std::vector<TFieldValue> values;
+  for (const Case &k : cases)
+    values.push_back(k.value);
+  WriteRow(values);
+  writer->AfterWork();
+  std::string select = "select ";
+  for (size_t i = 0; i < cases.size(); ++i)
+    select += (i ? ", typeof(c" : "typeof(c") + std::to_string(i) + "), c" + std::to_string(i);
+  Row got = Rows(*observer, select + " from k")[0];
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].type + " <" + cases[i].value.ToString() + ">");
+    EXPECT_EQ(got[2 * i], cases[i].typeOf);
+    EXPECT_EQ(got[2 * i + 1], cases[i].text);
+  }
+}
+
+TEST_F(SqliteWriterTest, FloatingPointTextsAreReadWithTheCLocaleWhateverTheUserLocale) {
+  LocaleInfo comma = CLocaleInfo();
+  comma.decimalSeparator = ',';
+  comma.thousandSeparator = '.';
+  SetUserLocaleForTesting(&comma);
+  Writer("create table f (d double, n numeric)");
+  writer->BeforeWork();
+  WriteRow({"0.30000000000000004", "12.25"});
+  writer->AfterWork();
+  SetUserLocaleForTesting(nullptr);
+  EXPECT_EQ(Rows(*observer, "select d = 0.30000000000000004, n from f")[0], (Row{"1", "12.25"}));
+}
+
+TEST_F(SqliteWriterTest, ConversionErrorsNameTheColumn) {
+  Writer("create table e (n integer, f real)");
+  writer->BeforeWork();
+  writer->BeginRecord();
+  try {
+    writer->SetValue(0, "12abc");
+    FAIL();
+  } catch (const Error &e) {
+    EXPECT_EQ(e.kind(), ErrorKind::SetValue);
+    EXPECT_EQ(e.message(), "TOneByOneExecutor.SetValue n\r\n'12abc' is not a valid integer value");
+  }
+  EXPECT_THROW(writer->SetValue(1, "x1"), Error);
+  writer->AfterWork();
+}
+
+TEST_F(SqliteWriterTest, CommitsEveryThousandRowsAndAtTheEnd) {
+  Writer("create table c (v integer)");
+  writer->BeforeWork();
+  WriteRows(0, 999);
+  EXPECT_EQ(Count(*observer, "c"), 0);
+  WriteRows(999, 1000);
+  EXPECT_EQ(Count(*observer, "c"), 1000);
+  WriteRows(1000, 2500);
+  EXPECT_EQ(Count(*observer, "c"), 2000);
+  writer->AfterWork();
+  EXPECT_EQ(Count(*observer, "c"), 2500);
+  EXPECT_FALSE(conn->InTransaction());
+}
+
+TEST_F(SqliteWriterTest, AFailingRowLeavesTheTransactionGoing) {
+  Writer("create table u (v integer primary key)");
+  writer->BeforeWork();
+  WriteRows(0, 2);
+  try {
+    WriteRow({"1"});
+    FAIL();
+  } catch (const Error &e) {
+    EXPECT_EQ(e.kind(), ErrorKind::Write);
+    EXPECT_EQ(e.message(), "insert into [u] ([v]) \r\n  values (:p_v_0) \r\nUNIQUE constraint failed: u.v");
+  }
+  WriteRows(3, 4);
+  EXPECT_EQ(Count(*observer, "u"), 0);
+  writer->AfterWork();
+  EXPECT_EQ(Rows(*observer, "select group_concat(v) from u")[0][0], "0,1,3");
+}
+
+TEST_F(SqliteWriterTest, ReplaceEmptiesTheTableByItsDeleteStatement) {
+  Writer("create table r (v integer)", "Replace");
+  conn->ExecSQL("insert into r values (7), (8)");
+  writer->BeforeWork();
+  WriteRows(1, 3);
+  writer->AfterWork();
+  EXPECT_EQ(Rows(*observer, "select group_concat(v) from r")[0][0], "1,2");
+  EXPECT_EQ(writer->GetDescription(), "To Table: [r]");
+  EXPECT_EQ(writer->GetLogDescription(), "DataWriter class TSqliteWriter\r\n Desc: To Table: [r]");
+}
+
+TEST_F(SqliteWriterTest, UpdateAndUpsertModes) {
+  Writer("create table m (id integer primary key, v text)", "Update");
+  ts.KeyField = "id";
+  conn->ExecSQL("insert into m values (1, 'a'), (2, 'b')");
+  writer->BeforeWork();
+  WriteRow({"2", "B"});
+  WriteRow({"3", "C"}); // no such row: nothing changes
+  writer->AfterWork();
+  EXPECT_EQ(Rows(*observer, "select group_concat(id || v) from m")[0][0], "1a,2B");
+  ts.WriteMode = "Upsert";
+  writer->BeforeWork();
+  WriteRow({"1", "A"});
+  WriteRow({"3", "C"});
+  writer->AfterWork();
+  EXPECT_EQ(Rows(*observer, "select group_concat(id || v) from m")[0][0], "1A,2B,3C");
+}
+
+TEST_F(SqliteWriterTest, NoWriteColumnsFailsBeforeWork) {
+  auto w = TRttiUtil::CreateObjectAs<TUniDBWriter>("USqliteWriter.TSqliteWriter");
+  w->SetConnection(conn.get());
+  w->SetTableStruct(&ts);
+  try {
+    w->BeforeWork();
+    FAIL();
+  } catch (const Error &e) {
+    EXPECT_EQ(e.message(), "FieldNames is not init.");
+  }
+}
+
+TEST_F(SqliteWriterTest, NeedsSamplesOnlyForAutoDetectedDates) {
+  Writer("create table s (d datetime)");
+  EXPECT_FALSE(writer->NeedInitBySourceTableStruct());
+  EXPECT_FALSE(writer->NeedReadSourceSample());
+  ts.DateFormats.SetValue("d", "Auto Detect");
+  EXPECT_TRUE(writer->NeedReadSourceSample());
+  writer->ReadSourceSample({{"29/02/2024"}});
+  EXPECT_EQ(ts.DateFormats.Value("d"), "dd/mm/yyyy");
+  writer->BeforeWork();
+  WriteRow({"01/03/2024"});
+  writer->AfterWork();
+  EXPECT_EQ(Rows(*observer, "select d from s")[0][0], "2024-03-01");
+}
+
+TEST_F(SqliteWriterTest, BatchStrategiesWriteWhenTheirBatchIsFull) {
+  struct Case {
+    const char *strategy;
+    int batch;
+  };
+  for (const Case &k : {Case{"batch_operate", 1000}, Case{"loader", 2000}, Case{"values_array", 500}}) {
+    SCOPED_TRACE(k.strategy);
+    std::string table = std::string("b_") + k.strategy;
+    Writer("create table " + table + " (v integer, b blob)", "Append", k.strategy);
+    writer->BeforeWork();
+    EXPECT_EQ(writer->Strategy()->BatchSize(), k.batch);
+    for (int i = 0; i < k.batch + 10; ++i) {
+      if (i == k.batch - 1) {
+        EXPECT_EQ(Count(*observer, table), 0);
+      }
+      std::string v = std::to_string(i);
+      WriteRow({TFieldValue(v), TFieldValue::HexBytes("00FF")});
+      if (i == k.batch - 1) {
+        EXPECT_EQ(Count(*observer, table), k.batch);
+      }
+    }
+    EXPECT_EQ(Count(*observer, table), k.batch);
+    writer->AfterWork();
+    EXPECT_EQ(Count(*observer, table), k.batch + 10);
+    EXPECT_EQ(Rows(*observer, "select sum(v), count(distinct hex(b)), max(hex(b)) from " + table)[0],
+              (Row{std::to_string((k.batch + 10) * (k.batch + 9) / 2), "1", "00FF"}));
+  }
+}
+
+TEST_F(SqliteWriterTest, SimpleUpsertUpdatesOrInserts) {
+  Writer("create table su (id integer primary key, v text)", "Append", "simple_upsert");
+  ts.KeyField = "id";
+  conn->ExecSQL("insert into su values (1, 'a')");
+  writer->BeforeWork();
+  WriteRow({"1", "it's"});
+  WriteRow({"2", "b"});
+  writer->AfterWork();
+  EXPECT_EQ(Rows(*observer, "select group_concat(id || v) from su")[0][0], "1it's,2b");
+}
+
+TEST_F(SqliteWriterTest, MemoryStaysFlatOverManyRows) {
+  Writer("create table big (id integer, name text, d datetime, x double)");
+  auto peak = [] {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return 0L;
+  };
+  writer->BeforeWork();
+  auto batch = [&](int from, int to) {
+    std::string id, x;
+    for (int i = from; i < to; ++i) {
+      id = std::to_string(i), x = std::to_string(i * 0.5);
+      WriteRow({TFieldValue(id), "some name text", "2024-02-29 13:14:15", TFieldValue(x)});
+    }
+  };
+  batch(0, 20000);
+  long before = peak();
+  batch(20000, 200000);
+  writer->AfterWork();
+  EXPECT_LT(peak() - before, 4096) << "kB grown over 180000 rows";
+  EXPECT_EQ(Count(*observer, "big"), 200000);
+}
