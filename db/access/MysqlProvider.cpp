@@ -291,7 +291,7 @@ protected:
   bool DoOpen() override {
     Session &s = conn_.SessionFor(this);
     fields_.clear();
-    if (UseStatement(s)) return OpenStatement(s);
+    if (UseStatement(s) || PrepareForFloats(s)) return OpenStatement(s);
     RunText(s);
     res_ = mysql_use_result(s.h);
     if (!res_) {
@@ -355,6 +355,33 @@ private:
     if (ParamCount() == 0 || textFallback_) return false;
     if (stmtSession_ != &s) PrepareOn(s);
     return stmt_ != nullptr;
+  }
+
+  // The text protocol gives FLOAT values with six significant digits only, so a result with
+  // a FLOAT column is read through a prepared statement, whose values keep every digit.
+  // Statements that cannot be prepared keep the text protocol.
+  bool PrepareForFloats(Session &s) {
+    if (ParamCount() != 0 || textFallback_) return false;
+    if (stmt_ && stmtSession_ == &s) return true;
+    try {
+      PrepareOn(s);
+    } catch (const Error &) {
+      return false;
+    }
+    if (!stmt_) return false;
+    bool hasFloat = false;
+    if (MYSQL_RES *meta = mysql_stmt_result_metadata(stmt_)) {
+      const MYSQL_FIELD *defs = mysql_fetch_fields(meta);
+      for (unsigned i = 0; i < mysql_num_fields(meta); ++i)
+        if (defs[i].type == MYSQL_TYPE_FLOAT) hasFloat = true;
+      mysql_free_result(meta);
+    }
+    if (!hasFloat) {
+      mysql_stmt_close(stmt_);
+      stmt_ = nullptr;
+      stmtSession_ = nullptr;
+    }
+    return hasFloat;
   }
 
   [[noreturn]] void RaiseStmt() { throw Error(mysql_stmt_error(stmt_)); }
