@@ -447,6 +447,12 @@ void TSqlCreator::Literal(size_t column, TFieldValue value, TLiteral &out) {
   lit = "'" + helper_->EscapeString(v) + "'";
 }
 
+void TSqlCreator::AppendLiteral(std::string &out, size_t column, TFieldValue value) {
+  TLiteral lit;
+  Literal(column, value, lit);
+  out += lit.text;
+}
+
 void TSqlCreator::AppendValueSql(std::string &out, size_t column, TFieldValue value) {
   TLiteral lit;
   Literal(column, value, lit);

@@ -93,6 +93,8 @@ public:
   std::string BindLiteral(const std::string &statement, size_t column, TFieldValue value);
   // Appends the column's value expression with the value's literal in it ("null" for a null date).
   void AppendValueSql(std::string &out, size_t column, TFieldValue value);
+  // Appends the value's literal alone, for the place of the column's placeholder.
+  void AppendLiteral(std::string &out, size_t column, TFieldValue value);
 
 private:
   enum class TColumnClass { Other, Date, Number, Lob };

@@ -11,8 +11,10 @@
 #include "db/access/DBConnection.h"
 #include "db/sqlite/SqliteRegistration.h"
 #include "db/sqlite/SqliteWriter.h"
+#include "engine/SqlCreatorStatements.h"
 #include "engine/WriteStrategy.h"
 #include "platform/Error.h"
+#include "platform/FileUtil.h"
 #include "platform/Locale.h"
 #include "support/TestSupport.h"
 
@@ -355,4 +357,48 @@ TEST_F(SqliteWriterTest, MemoryStaysFlatOverManyRows) {
   writer->AfterWork();
   EXPECT_LT(peak() - before, 4096) << "kB grown over 180000 rows";
   EXPECT_EQ(Count(*observer, "big"), 200000);
+}
+
+TEST(SqlScriptWithStatementBuilder, LiteralsOfTheBuilderInTheScript) {
+  RegisterSqliteClasses();
+  TempDir dir;
+  TTableStruct target;
+  target.SetDBType("Sqlite");
+  target.TableName = "people";
+  target.WriteMode = "Replace";
+  target.FieldNames = {"id", "name", "a b", "a_b", "data", "note"};
+  target.FieldKinds = {{"id", TFieldType::ftLargeint}, {"name", TFieldType::ftString}, {"a b", TFieldType::ftFloat},
+                       {"a_b", TFieldType::ftString},  {"data", TFieldType::ftBlob},   {"note", TFieldType::ftMemo}};
+  target.NullValues.SetValue("note", "none");
+  TTableStruct source;
+  source.FieldNames = {"id", "name", "x", "y", "data", "note"};
+  source.FieldKinds = {{"data", TFieldType::ftVarBytes}};
+  TSqlWriter w;
+  w.SetStatementBuilder(std::make_unique<TSqlCreatorStatements>());
+  w.SetFileName(dir.File("out.sql"));
+  w.SetTableStruct(&target);
+  w.InitBySourceTableStruct(source);
+  w.BeforeWork();
+  const std::vector<std::vector<TFieldValue>> records = {
+      {"18446744073709551615", "O'Neil", "-1.5e-7", ":p_a_b_0_001 ':p_id_0", "0AFF", "NONE"},
+      {TFieldValue::Null(), "", " ", TFieldValue::Null(), TFieldValue::Null(), "null"},
+      {"1", "x", "1); drop table people; --", "y", "", "z"},
+  };
+  for (size_t r = 0; r < records.size(); ++r) {
+    w.BeginRecord();
+    try {
+      for (size_t k = 0; k < records[r].size(); ++k)
+        w.SetValue(int(k), records[r][k]);
+      w.Write();
+    } catch (const Error &) {
+      EXPECT_EQ(r, 2u); // a number column takes numbers only
+    }
+  }
+  w.AfterWork();
+  EXPECT_EQ(ReadFileBytes(dir.File("out.sql")),
+            "delete from [people];\r\n"
+            "insert into [people] ([id],[name],[a b],[a_b],[data],[note]) \r\n"
+            "  values (18446744073709551615,'O''Neil',-1.5e-7,':p_a_b_0_001 '':p_id_0',X'0AFF',null) ;\r\n"
+            "insert into [people] ([id],[name],[a b],[a_b],[data],[note]) \r\n"
+            "  values (null,'',null,null,null,null) ;\r\n");
 }
