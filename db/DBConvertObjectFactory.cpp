@@ -1,5 +1,8 @@
 #include "db/DBConvertObjectFactory.h"
 
+#include "engine/DBWriter.h"
+#include "parsing/DateFormatParser.h"
+
 #include <optional>
 
 #include "db/access/DBConnection.h"
@@ -45,6 +48,16 @@ std::unique_ptr<TDBReader> TDBConvertObjectFactory::CreateReader() const {
   reader->SetConnection(connection_);
   reader->SetFetchRows(GetFetchRows());
   return reader;
+}
+
+std::unique_ptr<TUniDBWriter> TDBConvertObjectFactory::CreateWriter() const {
+  auto writer = CreateKindObject<TUniDBWriter>("Writer");
+  writer->SetConnection(connection_);
+  return writer;
+}
+
+std::unique_ptr<TDateFormatParser> TDBConvertObjectFactory::CreateDateFormatParser(const std::string &kind) {
+  return TDBObjectFactory::CreateKindObject<TDateFormatParser>(kind, "DateFormatParser");
 }
 
 } // namespace tabuvert

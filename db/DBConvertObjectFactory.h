@@ -12,6 +12,9 @@ namespace tabuvert {
 class TDBConnection;
 class TDBReader;
 
+class TUniDBWriter;
+class TDateFormatParser;
+
 class TDBConvertObjectFactory : public TObject {
 public:
   void SetConnection(TDBConnection *connection) { connection_ = connection; } // not owned
@@ -34,6 +37,11 @@ public:
   // rows at a time. Kind "DB2" would take its reader class by name ("Reader"); every other kind
   // reads with TUniDBReader.
   std::unique_ptr<TDBReader> CreateReader() const;
+  // A new writer of this connection's kind ("Writer": TMysqlWriter, TSqliteWriter), bound to
+  // the connection; owned by the caller.
+  std::unique_ptr<TUniDBWriter> CreateWriter() const;
+  // A new date parser of the kind ("DateFormatParser"); owned by the caller.
+  static std::unique_ptr<TDateFormatParser> CreateDateFormatParser(const std::string &kind);
 
   // A kind object for this connection's kind, created by the composed name (writers,
   // kind-specific readers); the caller binds it to the connection.

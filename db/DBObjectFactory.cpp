@@ -1,5 +1,8 @@
 #include "db/DBObjectFactory.h"
 
+#include "db/LogonOption.h"
+#include "schema/TableCreator.h"
+
 #include "db/DBDictionary.h"
 #include "db/DBHelper.h"
 #include "db/DBLogon.h"
@@ -79,6 +82,14 @@ std::unique_ptr<TUniSqlExecutor> TDBObjectFactory::CreateSqlExecutor(TDBConnecti
   auto e = std::make_unique<TUniSqlExecutor>();
   e->SetConnection(connection);
   return e;
+}
+
+std::unique_ptr<TDBLogonOption> TDBObjectFactory::CreateDBLogonOption(const std::string &kind) {
+  return CreateKindObject<TDBLogonOption>(kind, "DBLogonOption");
+}
+
+std::unique_ptr<TTableCreator> TDBObjectFactory::CreateTableCreator(const std::string &kind) {
+  return CreateKindObject<TTableCreator>(kind, "TableCreator");
 }
 
 } // namespace tabuvert

@@ -27,6 +27,9 @@ std::string GetKindClassName(const std::string &kind, const std::string &role);
 
 // One per database kind in use: owns the kind's logon (and so its connection), dictionary
 // and SQL executor.
+class TDBLogonOption;
+class TTableCreator;
+
 class TDBObjectFactory : public TObject {
 public:
   // Creates the logon, then the dictionary and the SQL executor for the logon's connection.
@@ -45,6 +48,8 @@ public:
   static std::unique_ptr<TDBLogon> CreateLogon(const std::string &kind);
   static std::unique_ptr<TDBDictionary> CreateDictionary(TDBConnection *connection);
   static std::unique_ptr<TUniSqlExecutor> CreateSqlExecutor(TDBConnection *connection);
+  static std::unique_ptr<TDBLogonOption> CreateDBLogonOption(const std::string &kind);
+  static std::unique_ptr<TTableCreator> CreateTableCreator(const std::string &kind);
 
   // The object registered under GetKindClassName(kind, role), checked to be a T. Raises
   // "Can not find class type: " + name, or the cast error naming "TObject".
