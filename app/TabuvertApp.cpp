@@ -2,7 +2,14 @@
 
 #include <cstdio>
 
+#include "app/AppPlugins.h"
 #include "app/Log.h"
+#include "db/DBLogon.h"
+#include "db/DBObjectFactory.h"
+#include "db/LogonOption.h"
+#include "db/mysql/MysqlRegistration.h"
+#include "db/sqlite/SqliteRegistration.h"
+#include "platform/NameValueList.h"
 
 namespace tabuvert {
 
@@ -12,10 +19,18 @@ TTabuvertApp &TTabuvertApp::GetInstance() {
 }
 
 void InstallModules() {
-  // Each layer registers its classes and fills its plug-in entries here. The database
-  // factories join together with the logon (RegisterMysqlClasses, RegisterSqliteClasses
-  // and AppPlugins().createDBObjectFactory); until then no kind has a factory and the
-  // unattended face runs without logging on.
+  // Each layer registers its classes and fills its plug-in entries here.
+  RegisterMysqlClasses();
+  RegisterSqliteClasses();
+  TAppPlugins &plugins = AppPlugins();
+  plugins.createDBObjectFactory = [](const std::string &kind) { return std::make_unique<TDBObjectFactory>(kind); };
+  plugins.logonOption = [](TDBObjectFactory &f) { return &f.GetLogon()->GetLogonOption(); };
+  plugins.logonFromParams = [](TDBObjectFactory &f, const std::vector<std::string> &params) {
+    return f.GetLogon()->LogonFromParams(NameValueList(params));
+  };
+  plugins.logonFromIni = [](TDBObjectFactory &f, const std::string &file, const std::string &section) {
+    return f.GetLogon()->LogonFromIni(file, section);
+  };
 }
 
 int RunTabuvert(int argc, char **argv) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "FakePlugins.h"
+#include "LogTestUtil.h"
 #include "app/DBConvertCmdLineProcessor.h"
 #include "db/access/DBConnection.h"
 #include "platform/FileUtil.h"
@@ -17,29 +18,6 @@ using namespace tabuvert;
 using namespace tabuvert::test;
 
 namespace {
-
-// "{d}" in a text becomes the test folder.
-std::string Expand(const std::string &s, const TempDir &d) { return ReplaceAll(s, "{d}", d.Path()); }
-
-// The lines of a log file without their time stamps; every line must be well formed.
-std::vector<std::string> LogLines(const std::string &file) {
-  std::vector<std::string> r;
-  std::string text;
-  if (!TryReadFile(file, text)) return r;
-  static const std::regex line(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3}\] (\[(info|error)\]\t[^\r\n]*)\r\n)");
-  auto begin = std::sregex_iterator(text.begin(), text.end(), line);
-  size_t covered = 0;
-  for (auto it = begin; it != std::sregex_iterator(); ++it) {
-    EXPECT_EQ(size_t(it->position()), covered) << "malformed log text: " << text;
-    covered = size_t(it->position() + it->length());
-    r.push_back((*it)[1]);
-  }
-  EXPECT_EQ(covered, text.size()) << "malformed log text: " << text;
-  return r;
-}
-
-std::string E(const std::string &t) { return "[error]\t" + t; }
-std::string I(const std::string &t) { return "[info]\t" + t; }
 
 // ---- The runner with stand-in database layers ----
 
@@ -256,145 +234,6 @@ TEST(CmdLineParams, KeysValuesAndDuplicates) {
   EXPECT_EQ(p.ParamValue("workspace"), "");
   EXPECT_EQ(ParamKey("noequals"), "");
   EXPECT_EQ(ParamKey("a=b=c"), "a");
-}
-
-// ---- The program as a user runs it ----
-
-struct ToolRun {
-  int exitCode = -1;
-  std::string output; // stdout and stderr
-};
-
-// Runs the built program in `cwd` with its configuration under configHome and no display.
-ToolRun RunTool(const std::vector<std::string> &args, const std::string &cwd, const std::string &configHome) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    dup2(fds[1], 2);
-    close(fds[0]);
-    close(fds[1]);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
-    setenv("HOME", configHome.c_str(), 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("QT_QPA_PLATFORM");
-    std::vector<char *> argv{const_cast<char *>(TABUVERT_BINARY)};
-    for (const auto &a : args)
-      argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(TABUVERT_BINARY, argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  ToolRun r;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0)
-    r.output.append(buf, size_t(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return r;
-}
-
-class ToolTest : public ::testing::Test {
-protected:
-  ToolRun Run(std::vector<std::string> args) {
-    for (auto &a : args)
-      a = Expand(a, d);
-    return RunTool(args, work.Path(), config.Path());
-  }
-  std::vector<std::string> Log(const std::string &name = "t.log") {
-    auto lines = LogLines(d.File(name));
-    for (auto &l : lines)
-      l = ReplaceAll(l, d.Path(), "{d}");
-    return lines;
-  }
-  TempDir d, work, config;
-};
-
-TEST_F(ToolTest, MissingWorkspaceWritesOneLine) {
-  ToolRun r = Run({"logfile={d}/t.log", "workspace=/no/such.txt"});
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.output, "");
-  std::string text = ReadFileBytes(d.File("t.log"));
-  std::regex one(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3}\] \[error\]\tworkspace file: /no/such.txt not exists.\r\n)");
-  EXPECT_TRUE(std::regex_match(text, one)) << text;
-}
-
-TEST_F(ToolTest, SessionAndWorkspaceReports) {
-  WriteFileText(d.File("notes.txt"), "x");
-  WriteFileText(d.File("copy.ULD"), "[SourceDB]\n");
-  WriteFileText(d.File("ws.txt"), Expand("{d}/copy.ULD\r\n\r\n{d}/notes.txt\r\n{d}/gone.ulq\r\n", d));
-  struct Case {
-    const char *name;
-    std::vector<std::string> args;
-    std::vector<std::string> log;
-  } cases[] = {
-      {"missing session", {"logfile={d}/t.log", "session={d}/gone.uld"}, {E("session file: {d}/gone.uld not exists.")}},
-      {"invalid session",
-       {"logfile={d}/t.log", "session={d}/notes.txt"},
-       {I("{d}/notes.txt"), E("invalid session file: {d}/notes.txt")}},
-      {"session kind without the session layer",
-       {"logfile={d}/t.log", "session={d}/copy.ULD"},
-       {I("{d}/copy.ULD"),
-        E("session file: {d}/copy.ULD can not run: running session files is not available in this build.")}},
-      {"workspace lines in order, blank line included",
-       {"logfile={d}/t.log", "workspace={d}/ws.txt"},
-       {I("{d}/ws.txt"), I("{d}/copy.ULD"),
-        E("session file: {d}/copy.ULD can not run: running session files is not available in this build."),
-        E("session file:  not exists."), I("{d}/notes.txt"), E("invalid session file: {d}/notes.txt"),
-        E("session file: {d}/gone.ulq not exists.")}},
-      {"workspace before session",
-       {"session={d}/notes.txt", "logfile={d}/t.log", "workspace=/no/w.txt"},
-       {E("workspace file: /no/w.txt not exists.")}},
-      {"first occurrence wins, keys without case, values trimmed",
-       {"LOGFILE=  {d}/t.log  ", "logfile={d}/other.log", "WorkSpace=  /no/a.txt ", "workspace=/no/b.txt"},
-       {E("workspace file: /no/a.txt not exists.")}},
-      {"parameters without = are ignored",
-       {"verbose", "logfile={d}/t.log", "=session", "session=/no/s.uld"},
-       {E("session file: /no/s.uld not exists.")}},
-      {"sql without databases",
-       {"logfile={d}/t.log", "sql={d}/x.sql"},
-       {E("can not execute sql file, check your parameter sql/source_sql/dest_sql.")}},
-      {"nothing to run", {"logfile={d}/t.log", "unknown=1"}, {}},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.name);
-    ToolRun r = Run(c.args);
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.output, "");
-    EXPECT_EQ(Log(), c.log);
-    EXPECT_FALSE(FileExists(d.File("other.log")));
-    DeleteFile(d.File("t.log"));
-  }
-}
-
-TEST_F(ToolTest, AnyParameterRunsUnattendedWithoutDisplay) {
-  for (std::vector<std::string> args : {std::vector<std::string>{"hello"}, {"workspace=/no/such.txt"}}) {
-    ToolRun r = Run(args);
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.output, "");
-  }
-  // Nothing written anywhere without "logfile", and no window error log.
-  EXPECT_TRUE(std::filesystem::is_empty(work.Path()));
-  EXPECT_FALSE(DirectoryExists(config.File("tabuvert")));
-}
-
-TEST_F(ToolTest, UnwritableLogFileIsToldOnStandardError) {
-  ToolRun r = Run({"logfile=/no/such/dir/t.log", "workspace=/no/such.txt"});
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_NE(r.output.find("/no/such/dir/t.log"), std::string::npos) << r.output;
-}
-
-TEST_F(ToolTest, WithoutParametersTheWindowFaceIsNotInThisBuild) {
-  ToolRun r = Run({});
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_NE(r.output.find("window face is not available"), std::string::npos) << r.output;
 }
 
 } // namespace

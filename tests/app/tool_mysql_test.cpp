@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "LogTestUtil.h"
+#include "platform/FileUtil.h"
+#include "platform/StrUtil.h"
+#include "support/TestServers.h"
+
+using namespace tabuvert;
+using namespace tabuvert::test;
+
+namespace {
+
+// ---- The program as a user runs it ----
+
+struct ToolRun {
+  int exitCode = -1;
+  std::string output; // stdout and stderr
+};
+
+// Runs the built program in `cwd` with its configuration under configHome and no display.
+ToolRun RunTool(const std::vector<std::string> &args, const std::string &cwd, const std::string &configHome) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    dup2(fds[1], 2);
+    close(fds[0]);
+    close(fds[1]);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+    setenv("HOME", configHome.c_str(), 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
+    std::vector<char *> argv{const_cast<char *>(TABUVERT_BINARY)};
+    for (const auto &a : args)
+      argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(TABUVERT_BINARY, argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  ToolRun r;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0)
+    r.output.append(buf, size_t(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+// Runs the program with logon parameters for the test MariaDB and an SQLite file in the test folder.
+class ToolTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TV_REQUIRE_MYSQL(server);
+    mysql = server;
+    WriteFileText(d.File("target.db"), "");
+  }
+  std::vector<std::string> LogonParams(const std::string &password) const {
+    return {"mysql_server=" + mysql.host, "mysql_port=" + std::to_string(mysql.port), "mysql_username=" + mysql.user,
+            "mysql_password=" + password, "mysql_database=" + mysql.database,         "sqlite_database={d}/target.db"};
+  }
+  ToolRun Run(std::vector<std::string> args, bool logon = true) {
+    if (logon) {
+      auto params = LogonParams(mysql.password);
+      args.insert(args.end(), params.begin(), params.end());
+    }
+    for (auto &a : args)
+      a = Expand(a, d);
+    return RunTool(args, work.Path(), config.Path());
+  }
+  std::vector<std::string> Log(const std::string &name = "t.log") {
+    auto lines = LogLines(d.File(name));
+    for (auto &l : lines)
+      l = ReplaceAll(l, d.Path(), "{d}");
+    return lines;
+  }
+  TempDir d, work, config;
+  MysqlServer mysql;
+};
+
+TEST_F(ToolTest, MissingWorkspaceWritesOneLine) {
+  ToolRun r = Run({"logfile={d}/t.log", "workspace=/no/such.txt"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.output, "");
+  std::string text = ReadFileBytes(d.File("t.log"));
+  std::regex one(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3}\] \[error\]\tworkspace file: /no/such.txt not exists.\r\n)");
+  EXPECT_TRUE(std::regex_match(text, one)) << text;
+}
+
+TEST_F(ToolTest, SessionAndWorkspaceReports) {
+  WriteFileText(d.File("notes.txt"), "x");
+  WriteFileText(d.File("copy.ULD"), "[SourceDB]\n");
+  WriteFileText(d.File("ws.txt"), Expand("{d}/copy.ULD\r\n\r\n{d}/notes.txt\r\n{d}/gone.ulq\r\n", d));
+  struct Case {
+    const char *name;
+    std::vector<std::string> args;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"missing session", {"logfile={d}/t.log", "session={d}/gone.uld"}, {E("session file: {d}/gone.uld not exists.")}},
+      {"invalid session",
+       {"logfile={d}/t.log", "session={d}/notes.txt"},
+       {I("{d}/notes.txt"), E("invalid session file: {d}/notes.txt")}},
+      {"session kind without the session layer",
+       {"logfile={d}/t.log", "session={d}/copy.ULD"},
+       {I("{d}/copy.ULD"),
+        E("session file: {d}/copy.ULD can not run: running session files is not available in this build.")}},
+      {"workspace lines in order, blank line included",
+       {"logfile={d}/t.log", "workspace={d}/ws.txt"},
+       {I("{d}/ws.txt"), I("{d}/copy.ULD"),
+        E("session file: {d}/copy.ULD can not run: running session files is not available in this build."),
+        E("session file:  not exists."), I("{d}/notes.txt"), E("invalid session file: {d}/notes.txt"),
+        E("session file: {d}/gone.ulq not exists.")}},
+      {"workspace before session",
+       {"session={d}/notes.txt", "logfile={d}/t.log", "workspace=/no/w.txt"},
+       {E("workspace file: /no/w.txt not exists.")}},
+      {"first occurrence wins, keys without case, values trimmed",
+       {"LOGFILE=  {d}/t.log  ", "logfile={d}/other.log", "WorkSpace=  /no/a.txt ", "workspace=/no/b.txt"},
+       {E("workspace file: /no/a.txt not exists.")}},
+      {"parameters without = are ignored",
+       {"verbose", "logfile={d}/t.log", "=session", "session=/no/s.uld"},
+       {E("session file: /no/s.uld not exists.")}},
+      {"nothing to run", {"logfile={d}/t.log", "unknown=1"}, {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolRun r = Run(c.args);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(Log(), c.log);
+    EXPECT_FALSE(FileExists(d.File("other.log")));
+    DeleteFile(d.File("t.log"));
+  }
+}
+
+TEST_F(ToolTest, AnyParameterRunsUnattendedWithoutDisplay) {
+  for (std::vector<std::string> args : {std::vector<std::string>{"hello"}, {"workspace=/no/such.txt"}}) {
+    ToolRun r = Run(args);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.output, "");
+  }
+  // Nothing written anywhere without "logfile", and no window error log.
+  EXPECT_TRUE(std::filesystem::is_empty(work.Path()));
+  EXPECT_FALSE(DirectoryExists(config.File("tabuvert")));
+}
+
+TEST_F(ToolTest, UnwritableLogFileIsToldOnStandardError) {
+  ToolRun r = Run({"logfile=/no/such/dir/t.log", "workspace=/no/such.txt"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.output.find("/no/such/dir/t.log"), std::string::npos) << r.output;
+}
+
+TEST_F(ToolTest, WithoutParametersTheWindowFaceIsNotInThisBuild) {
+  ToolRun r = Run({}, false);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.output.find("window face is not available"), std::string::npos) << r.output;
+}
+
+TEST_F(ToolTest, LogonComesFirst) {
+  // Without logon parameters or sections nothing runs.
+  ToolRun r = Run({"logfile={d}/t.log", "workspace=/no/such.txt"}, false);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(Log(), std::vector<std::string>{E("Can not logon Source DB, no cmd params, no ini values.")});
+  DeleteFile(d.File("t.log"));
+
+  // A wrong password fails the logon with the server's text; the password appears nowhere.
+  std::vector<std::string> args = LogonParams("Wrong-Secret-42");
+  args.insert(args.begin(), {"logfile={d}/t.log", "dest_sql={d}/s.sql"});
+  WriteFileText(d.File("s.sql"), "create table never(a int);");
+  r = Run(args, false);
+  auto log = Log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_TRUE(StartsText("[error]\tCan not via cmd login database", log[0])) << log[0];
+  EXPECT_EQ(ReadFileBytes(d.File("t.log")).find("Wrong-Secret-42"), std::string::npos);
+  EXPECT_EQ(r.output.find("Wrong-Secret-42"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(d.File("target.db")), ""); // nothing written to the target
+}
+
+TEST_F(ToolTest, SqlScriptsRunOnEachSide) {
+  TestDatabase db(mysql, "tv_tool");
+  WriteFileText(d.File("src.sql"), "\xEF\xBB\xBF"
+                                   "create table " +
+                                       db.Name() + ".t1(a int); insert into " + db.Name() + ".t1 values (1),(2);");
+  ToolRun r = Run({"logfile={d}/t.log", "source_sql={d}/src.sql", "dest_sql={d}/never.sql"});
+  EXPECT_EQ(r.exitCode, 0);
+  auto log = Log();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0], I("start execute sql."));
+  EXPECT_EQ(log[2], I("end execute sql."));
+  MysqlConnection check(mysql, db.Name());
+  EXPECT_EQ(check.Value("select count(*) from t1"), "2");
+  DeleteFile(d.File("t.log"));
+
+  WriteFileText(d.File("dst.sql"), "create table t2(a text); insert into t2 values ('x;y');");
+  Run({"logfile={d}/t.log", "dest_sql={d}/dst.sql"});
+  EXPECT_EQ(Log().back(), I("end execute sql."));
+  EXPECT_TRUE(ReadFileBytes(d.File("target.db")).find("x;y") != std::string::npos);
+  DeleteFile(d.File("t.log"));
+
+  WriteFileText(d.File("bad.sql"), "create table t3(a int); this is not sql;");
+  Run({"logfile={d}/t.log", "dest_sql={d}/bad.sql"});
+  log = Log();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_TRUE(StartsText("[error]\texception: ", log[2])) << log[2];
+  EXPECT_EQ(log[3], I("end execute sql."));
+}
+
+} // namespace
