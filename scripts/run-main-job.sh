@@ -50,9 +50,28 @@ TABUVERT="$ROOT/build/tabuvert"
 #   query_to_table.ulq   order_summary query -> order_summary
 #   tables_to_tables.ula products, orders, order_items -> same names
 #   similar_tables.uls   orders of several years -> orders_all
-# Until then the command-line face runs once with a log file and a session path, and its log
-# shows what it did.
+# Until then the command-line face logs on to both databases from the logon sections of a
+# session file (the password stays out of the command line; the file is private) and reports
+# that running the session is still to come.
 session="$SESSIONS/tables_to_tables.ula"
+: >"$SQLITE_FILE.tmp" && { [ -f "$SQLITE_FILE" ] || mv "$SQLITE_FILE.tmp" "$SQLITE_FILE"; } && rm -f "$SQLITE_FILE.tmp"
+(
+  umask 077
+  cat >"$session" <<INI
+[SourceDB]
+DBType=Mysql
+Server=$TV_MYSQL_HOST
+Port=$TV_MYSQL_PORT
+Username=$TV_MYSQL_USER
+Password=$TV_MYSQL_PASSWORD
+PasswordEncrypted=0
+Database=$SAMPLE_DB
+
+[TargetDB]
+DBType=Sqlite
+Database=$SQLITE_FILE
+INI
+)
 echo "main-job: running $TABUVERT logfile=$LOG_FILE session=$session" >&2
 "$TABUVERT" "logfile=$LOG_FILE" "session=$session"
 # ---------------------------------------------------------------------------------------------
