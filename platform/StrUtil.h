@@ -24,7 +24,7 @@ std::string Join(const std::vector<std::string> &parts, std::string_view sep);
 std::string ReplaceAll(std::string s, std::string_view from, std::string_view to);
 std::string ReplaceAllText(std::string_view s, std::string_view from, std::string_view to); // case-insensitive
 
-// Reads a boolean as the spec's lists store it: "-1"/"0" written, "True"/"False"
+// Reads a boolean as the name=value lists store it: "-1"/"0" written, "True"/"False"
 // (any case) and any integer accepted (non-zero is true). Unreadable gives def.
 bool StrToBoolDef(std::string_view s, bool def);
 std::string BoolToListStr(bool b);  // "-1" / "0"
