@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/RttiUtil.h"
+#include "WriterTestUtil.h"
 #include "db/access/DBConnection.h"
 #include "db/mysql/MysqlRegistration.h"
 #include "db/sqlite/SqliteRegistration.h"
@@ -22,7 +23,9 @@ using namespace tabuvert::test;
 
 namespace {
 
-using Row = std::vector<std::optional<std::string>>;
+using tabuvert::test::Row;
+using tabuvert::test::Rows;
+using tabuvert::test::Shortest;
 
 std::unique_ptr<TDBConnection> ConnectMysql(const MysqlServer &server) {
   auto conn = TDBConnection::Create("MySQL");
@@ -35,25 +38,6 @@ std::unique_ptr<TDBConnection> ConnectMysql(const MysqlServer &server) {
   return conn;
 }
 
-std::vector<Row> Rows(TDBConnection &conn, const std::string &sql) {
-  auto q = conn.CreateQuery();
-  q->SetSQL(sql);
-  q->Open();
-  std::vector<Row> out;
-  for (; !q->Eof(); q->Next()) {
-    Row r;
-    for (size_t i = 0; i < q->FieldCount(); ++i)
-      r.push_back(q->Fields(i).IsNull() ? std::nullopt : std::optional<std::string>(q->Fields(i).AsString()));
-    out.push_back(r);
-  }
-  return out;
-}
-
-std::string Shortest(double d) {
-  char buf[40];
-  auto r = std::to_chars(buf, buf + sizeof buf, d);
-  return std::string(buf, r.ptr);
-}
 
 // Copies every row of the reader into the writer, as the record loop does.
 void Copy(TDataReader &reader, TDataWriter &writer) {

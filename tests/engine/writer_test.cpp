@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/RttiUtil.h"
+#include "WriterTestUtil.h"
 #include "db/SqlCreator.h"
 #include "db/access/DBConnection.h"
 #include "db/sqlite/SqliteRegistration.h"
@@ -23,7 +24,9 @@ using namespace tabuvert::test;
 
 namespace {
 
-using Row = std::vector<std::optional<std::string>>;
+using tabuvert::test::Row;
+using tabuvert::test::Rows;
+using tabuvert::test::Shortest;
 
 std::unique_ptr<TDBConnection> Open(const std::string &path) {
   auto c = TDBConnection::Create("SQLite");
@@ -32,26 +35,6 @@ std::unique_ptr<TDBConnection> Open(const std::string &path) {
   return c;
 }
 
-// Every row of a query, each value as "type:text" (SQLite's storage class and the value's text).
-std::vector<Row> Rows(TDBConnection &conn, const std::string &sql) {
-  auto q = conn.CreateQuery();
-  q->SetSQL(sql);
-  q->Open();
-  std::vector<Row> out;
-  for (; !q->Eof(); q->Next()) {
-    Row r;
-    for (size_t i = 0; i < q->FieldCount(); ++i)
-      r.push_back(q->Fields(i).IsNull() ? std::nullopt : std::optional<std::string>(q->Fields(i).AsString()));
-    out.push_back(r);
-  }
-  return out;
-}
-
-std::string Shortest(double d) {
-  char buf[40];
-  auto r = std::to_chars(buf, buf + sizeof buf, d);
-  return std::string(buf, r.ptr);
-}
 
 int64_t Count(TDBConnection &conn, const std::string &table) {
   return std::stoll(*Rows(conn, "select count(*) from " + table)[0][0]);
