@@ -88,6 +88,18 @@ bool TDBLogon::LogonFromIni(const std::string &fileName, const std::string &sect
       throw Error(prefix + "At SSH connect: " + e.message(), ErrorKind::Connect);
     }
   }
+  return ConnectOrClose(prefix);
+}
+
+bool TDBLogon::LogonFromParams(const NameValueList &params) {
+  option_->LoadFromParams(params);
+  connection_->Disconnect();
+  tunnel_->CloseTunnel();
+  option_->WriteConnectionAndTunnel(*connection_, *tunnel_);
+  return ConnectOrClose("Can not via cmd login database " + DatabaseName() + ". ");
+}
+
+bool TDBLogon::ConnectOrClose(const std::string &errorPrefix) {
   try {
     option_->CheckConnectable();
     connection_->Connect();
@@ -97,24 +109,7 @@ bool TDBLogon::LogonFromIni(const std::string &fileName, const std::string &sect
   } catch (const Error &e) {
     connection_->Disconnect();
     tunnel_->CloseTunnel();
-    throw Error(prefix + e.message(), ErrorKind::Connect);
-  }
-}
-
-bool TDBLogon::LogonFromParams(const NameValueList &params) {
-  option_->LoadFromParams(params);
-  connection_->Disconnect();
-  tunnel_->CloseTunnel();
-  option_->WriteConnectionAndTunnel(*connection_, *tunnel_);
-  try {
-    option_->CheckConnectable();
-    connection_->Connect();
-    bool connected = connection_->Connected();
-    option_->AfterConnect(*connection_);
-    return connected;
-  } catch (const Error &e) {
-    connection_->Disconnect();
-    throw Error("Can not via cmd login database " + DatabaseName() + ". " + e.message(), ErrorKind::Connect);
+    throw Error(errorPrefix + e.message(), ErrorKind::Connect);
   }
 }
 

@@ -91,6 +91,9 @@ public:
 protected:
   // The database name the logon messages give: the settings' database (or file).
   std::string DatabaseName() const;
+  // Connects with the settings already written; on failure closes connection and tunnel and
+  // raises the error with errorPrefix before the database's text.
+  bool ConnectOrClose(const std::string &errorPrefix);
 
   std::string kind_;
   std::unique_ptr<TUniProvider> provider_;
