@@ -9,6 +9,11 @@ TCurrentObjects g_current;
 const TCurrentObjects &CurrentObjects() { return g_current; }
 TCurrentObjects &TConvertApp::Published() { return g_current; }
 
+TScopedCurrentObjects::TScopedCurrentObjects(const TCurrentObjects &objects) : previous_(g_current) {
+  g_current = objects;
+}
+TScopedCurrentObjects::~TScopedCurrentObjects() { g_current = previous_; }
+
 TConvertApp &TConvertApp::GetConvertApp() {
   auto *app = dynamic_cast<TConvertApp *>(TApp::Instance());
   if (!app) throw Error("TConvertApp not create.");

@@ -19,4 +19,17 @@ struct TCurrentObjects {
 
 const TCurrentObjects &CurrentObjects();
 
+// Publishes other current objects for its lifetime and puts the previous ones back when it
+// ends; for tests that build options models without an application object.
+class TScopedCurrentObjects {
+public:
+  explicit TScopedCurrentObjects(const TCurrentObjects &objects);
+  ~TScopedCurrentObjects();
+  TScopedCurrentObjects(const TScopedCurrentObjects &) = delete;
+  TScopedCurrentObjects &operator=(const TScopedCurrentObjects &) = delete;
+
+private:
+  TCurrentObjects previous_;
+};
+
 } // namespace tabuvert
