@@ -17,6 +17,7 @@ std::unique_ptr<TApp> g_app; // owns the singleton
 TApp *g_instance = nullptr;  // set from construction step 3 until destruction ends
 std::string g_programPath;
 std::vector<std::string> g_params;
+int g_exitCode = 0;
 
 // "Debian GNU/Linux 12 (bookworm) (Linux 6.1.0-18-amd64 x86_64)"
 std::string OsVersionText() {
@@ -67,6 +68,8 @@ void TApp::SetCommandLine(std::string programPath, std::vector<std::string> para
 
 const std::string &TApp::ProgramPath() { return g_programPath; }
 const std::vector<std::string> &TApp::CommandLineParams() { return g_params; }
+void TApp::SetExitCode(int code) { g_exitCode = code; }
+int TApp::ExitCode() { return g_exitCode; }
 
 TApp &TApp::GetInstance() {
   if (!g_instance) throw Error("TApp not create.");
@@ -137,6 +140,7 @@ void TApp::Run() {
       GlobalLog().Debug(e.what());
       // Reached only when the report itself failed (for example an unwritable log file).
       std::fprintf(stderr, "%s: %s\n", appName_.c_str(), e.what());
+      SetExitCode(2);
     }
     return;
   }

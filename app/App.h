@@ -29,6 +29,9 @@ public:
   static void SetCommandLine(std::string programPath, std::vector<std::string> params);
   static const std::string &ProgramPath();
   static const std::vector<std::string> &CommandLineParams();
+  // The process exit code that the run decided (0 until a run sets another).
+  static void SetExitCode(int code);
+  static int ExitCode();
 
   // The singleton; raises "TApp not create." when there is none.
   static TApp &GetInstance();

@@ -48,8 +48,9 @@ struct TAppPlugins {
   std::function<TPluginPtr<TDBToDBSessionObjectFactory>()> createSessionObjectFactory;
   // True when the file's extension belongs to a session kind.
   std::function<bool(TDBToDBSessionObjectFactory *, const std::string &file)> isSessionFile;
-  // Loads the session, runs it with a log outputer on logFile, frees everything.
-  std::function<void(TDBToDBSessionObjectFactory *, const std::string &file, const std::string &logFile)> runSession;
+  // Loads the session, runs it with a log outputer on logFile, frees everything. True when
+  // every item converted completely; raises Error when the session could not be run.
+  std::function<bool(TDBToDBSessionObjectFactory *, const std::string &file, const std::string &logFile)> runSession;
   std::function<TPluginPtr<TLogonBatchFileCreator>(TDBLogonOption *source, TDBLogonOption *target)>
       createBatchFileCreator;
   std::function<TPluginPtr<TSessionManager>(TLogonBatchFileCreator *)> createSessionManager;

@@ -36,6 +36,7 @@ bool TCmdLineProcessor::Execute() {
   try {
     return Process();
   } catch (const std::exception &e) {
+    outcome_.Problem();
     logger_->Error(e.what());
     return false;
   }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/RunOutcome.h"
+
 namespace tabuvert {
 
 class TDBToDBSessionObjectFactory;
@@ -30,11 +32,14 @@ public:
   // Value of the first parameter whose key (the text before the first "=") equals key
   // without regard to case, trimmed; empty when there is none.
   std::string ParamValue(const std::string &key) const;
+  // What the run achieved; an error escaping Process counts as a problem.
+  const TRunOutcome &Outcome() const { return outcome_; }
 
 protected:
   virtual bool Process() { return false; }
   TLogger &Logger() const { return *logger_; }
   TDBToDBSessionObjectFactory *SessionObjectFactory() const { return sessionObjectFactory_; }
+  TRunOutcome &Result() { return outcome_; }
 
 private:
   std::vector<std::string> params_;
@@ -42,6 +47,7 @@ private:
   TDBToDBSessionObjectFactory *sessionObjectFactory_ = nullptr;
   TLogger *logger_;
   std::unique_ptr<TFileLogAppender> appender_;
+  TRunOutcome outcome_;
 };
 
 // The key of one parameter: the text before its first "="; empty without "=".

@@ -7,9 +7,9 @@ namespace tabuvert {
 
 bool TConvertSessionCmdHandler::IsAvailable() { return bool(AppPlugins().runSession); }
 
-void TConvertSessionCmdHandler::RunSession(const std::string &sessionFile, const std::string &logFile) {
+bool TConvertSessionCmdHandler::RunSession(const std::string &sessionFile, const std::string &logFile) {
   if (!IsAvailable()) throw Error("running session files is not available in this build.");
-  AppPlugins().runSession(factory_, sessionFile, logFile);
+  return AppPlugins().runSession(factory_, sessionFile, logFile);
 }
 
 } // namespace tabuvert

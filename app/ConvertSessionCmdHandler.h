@@ -13,7 +13,9 @@ public:
 
   // False when running sessions is not part of this build.
   static bool IsAvailable();
-  void RunSession(const std::string &sessionFile, const std::string &logFile);
+  // True when every item of the session converted completely. Raises Error when the
+  // session could not be loaded or run.
+  bool RunSession(const std::string &sessionFile, const std::string &logFile);
 
 private:
   TDBToDBSessionObjectFactory *factory_; // not owned

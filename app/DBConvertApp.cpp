@@ -104,7 +104,9 @@ bool TDBConvertApp::RunCommandLine() {
   processor.SetTargetDBFactory(targetDBFactory_);
   processor.SetSourceConvertFactory(sourceConvertFactory_.get());
   processor.SetTargetConvertFactory(targetConvertFactory_.get());
-  return processor.Execute();
+  bool result = processor.Execute();
+  SetExitCode(int(processor.Outcome().Code()));
+  return result;
 }
 
 } // namespace tabuvert

@@ -1,5 +1,8 @@
 #include "app/DBConvertCmdLineProcessor.h"
 
+#include <cstdio>
+
+#include "app/App.h"
 #include "app/AppPlugins.h"
 #include "app/ConvertSessionCmdHandler.h"
 #include "app/Log.h"
@@ -24,7 +27,17 @@ bool HasSessionExtension(const std::string &file) {
 
 bool TDBConvertCmdLineProcessor::Process() {
   sessionFileName_ = ParamValue("session");
-  if (!Logon()) return false;
+  if (!HasAction()) {
+    // A usage error: told on standard error, which a scheduled run may not show; the exit
+    // code tells it too. The run itself goes on as asked (logon only).
+    std::string name = ApplicationNameOf(TApp::ProgramPath());
+    std::fprintf(stderr, "%s: nothing to run; give workspace=, session=, source_sql=, dest_sql= or sql= (see --help)\n",
+                 name.empty() ? "tabuvert" : name.c_str());
+  }
+  if (!Logon()) {
+    Result().Problem();
+    return false;
+  }
   workspaceFileName_ = ParamValue("workspace");
   if (!workspaceFileName_.empty()) {
     RunWorkspace();
@@ -41,6 +54,12 @@ bool TDBConvertCmdLineProcessor::Process() {
     }
   }
   return true;
+}
+
+bool TDBConvertCmdLineProcessor::HasAction() const {
+  for (const char *key : {"workspace", "session", "source_sql", "dest_sql", "sql"})
+    if (!ParamValue(key).empty()) return true;
+  return false;
 }
 
 bool TDBConvertCmdLineProcessor::IsLogonByParams() const {
@@ -109,6 +128,7 @@ bool TDBConvertCmdLineProcessor::IsSessionFile(const std::string &file) const {
 void TDBConvertCmdLineProcessor::RunWorkspace() {
   if (!FileExists(workspaceFileName_)) {
     Logger().Error("workspace file: " + workspaceFileName_ + " not exists.");
+    Result().Problem();
     return;
   }
   Logger().Info(workspaceFileName_);
@@ -121,20 +141,32 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
 void TDBConvertCmdLineProcessor::RunSessionFile() {
   if (!FileExists(sessionFileName_)) {
     Logger().Error("session file: " + sessionFileName_ + " not exists.");
+    Result().Problem();
     return;
   }
   Logger().Info(sessionFileName_);
   if (!IsSessionFile(sessionFileName_)) {
     Logger().Error("invalid session file: " + sessionFileName_);
+    Result().Problem();
     return;
   }
   if (!TConvertSessionCmdHandler::IsAvailable()) {
     Logger().Error("session file: " + sessionFileName_ +
                    " can not run: running session files is not available in this build.");
+    Result().Problem();
     return;
   }
-  TConvertSessionCmdHandler handler(SessionObjectFactory());
-  handler.RunSession(sessionFileName_, LogFileName());
+  // A session that cannot be loaded (a table that no longer exists, a broken key) is
+  // reported alone; the next line of a workspace still runs.
+  try {
+    TConvertSessionCmdHandler handler(SessionObjectFactory());
+    bool complete = handler.RunSession(sessionFileName_, LogFileName());
+    Result().Ran();
+    if (!complete) Result().Problem();
+  } catch (const std::exception &e) {
+    Result().Problem();
+    Logger().Error(e.what());
+  }
 }
 
 void TDBConvertCmdLineProcessor::RunSqlFile() {
@@ -147,6 +179,7 @@ void TDBConvertCmdLineProcessor::RunSqlFile() {
     factory = sourceDBFactory_ ? sourceDBFactory_ : targetDBFactory_;
   if (!factory) {
     Logger().Error("can not execute sql file, check your parameter sql/source_sql/dest_sql.");
+    Result().Problem();
     return;
   }
   Logger().Info("start execute sql.");
@@ -155,7 +188,9 @@ void TDBConvertCmdLineProcessor::RunSqlFile() {
     std::string script = ReadTextFile(sqlFileName_);
     Logger().Info(script);
     executor->ExecuteSql(script);
+    Result().Ran();
   } catch (const std::exception &e) {
+    Result().Problem();
     Logger().Error(std::string("exception: ") + e.what());
   }
   Logger().Info("end execute sql.");

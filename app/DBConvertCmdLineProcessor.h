@@ -26,6 +26,8 @@ protected:
   void RunSessionFile();
   void RunSqlFile();
 
+  // True when any of workspace, session, source_sql, dest_sql or sql is given.
+  bool HasAction() const;
   bool IsLogonByParams() const;
   bool SessionFileHasSection(const std::string &section) const;
   bool IsSessionFile(const std::string &file) const;

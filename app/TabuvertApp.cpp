@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/AppPlugins.h"
+#include "app/CommandLineHelp.h"
 #include "app/Log.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
@@ -37,19 +38,21 @@ int RunTabuvert(int argc, char **argv) {
   std::vector<std::string> params;
   for (int i = 1; i < argc; ++i)
     params.emplace_back(argv[i]);
-  TApp::SetCommandLine(argc > 0 && argv[0] ? argv[0] : "", std::move(params));
+  std::string programPath = argc > 0 && argv[0] ? argv[0] : "";
+  if (auto code = RunInformationalOption(params, ApplicationNameOf(programPath), stdin, stdout, stderr)) return *code;
+  TApp::SetCommandLine(programPath, std::move(params));
   try {
     TDebugHelper::Init();
     InstallModules();
     TTabuvertApp::GetInstance().Run();
   } catch (const AbortError &) {
-    return 1; // the application object could not be built; the reason was reported
+    return 2; // the application object could not be built; the reason was reported
   } catch (const std::exception &e) {
     std::fprintf(stderr, "%s: %s\n", ApplicationNameOf(TApp::ProgramPath()).c_str(), e.what());
     TApp::FreeInstance();
-    return 1;
+    return 2;
   }
-  return 0;
+  return TApp::ExitCode();
 }
 
 } // namespace tabuvert

@@ -44,6 +44,7 @@ protected:
       processor.SetSourceDBFactory(source);
       processor.SetTargetDBFactory(target);
       processor.Execute();
+      code = processor.Outcome().Code();
     }
     auto lines = LogLines(d.File("run.log"));
     DeleteFile(d.File("run.log"));
@@ -54,6 +55,7 @@ protected:
 
   TempDir d;
   FakeLayers layers;
+  ExitCode code = ExitCode::Success; // of the last Run
   // Real factories (Install registered their kinds); the logon is the stand-in's.
   std::unique_ptr<TDBObjectFactory> mysql, sqlite;
 };
@@ -194,6 +196,7 @@ TEST_F(CmdLineTest, SqlScriptsRunOnTheChosenDatabase) {
       else
         EXPECT_EQ(log[i], want);
     }
+    EXPECT_EQ(code, c.inSource || c.inTarget ? ExitCode::Success : ExitCode::NothingRan);
     source.reset();
     target.reset();
     EXPECT_EQ(HasTable(dbs.File("source.db"), "t"), c.inSource);
@@ -206,20 +209,70 @@ TEST_F(CmdLineTest, SessionRunsThroughTheSessionLayer) {
   AppPlugins().runSession = [&](TDBToDBSessionObjectFactory *, const std::string &file, const std::string &logFile) {
     runs.push_back(ReplaceAll(file, d.Path(), "{d}") + " -> " + ReplaceAll(logFile, d.Path(), "{d}"));
     if (EndsText("stop.uld", file)) throw Error("Table not exists: t1");
+    return !EndsText("partly.uld", file);
   };
   WriteFileText(d.File("stop.uld"), "[SourceDB]\n[TargetDB]\n");
+  WriteFileText(d.File("partly.uld"), "");
   WriteFileText(d.File("ws.txt"), Expand("{d}/both.uld\n{d}/stop.uld\n{d}/src.uld\n", d));
-  // An error loading a session ends the whole run; the rest of the workspace does not run.
+  // A session that cannot be loaded is reported alone; the rest of the workspace runs.
   auto log = Run({"workspace={d}/ws.txt", "session={d}/both.uld", "sql={d}/ok.sql"}, mysql.get(), sqlite.get());
-  EXPECT_EQ(runs, (std::vector<std::string>{"{d}/both.uld -> {d}/run.log", "{d}/stop.uld -> {d}/run.log"}));
+  EXPECT_EQ(runs, (std::vector<std::string>{"{d}/both.uld -> {d}/run.log", "{d}/stop.uld -> {d}/run.log",
+                                            "{d}/src.uld -> {d}/run.log"}));
   EXPECT_EQ(log, (std::vector<std::string>{I("{d}/ws.txt"), I("{d}/both.uld"), I("{d}/stop.uld"),
-                                           E("Table not exists: t1")}));
+                                           E("Table not exists: t1"), I("{d}/src.uld")}));
+  EXPECT_EQ(code, ExitCode::Incomplete);
   // "session" with "sql": only the session runs.
   runs.clear();
   layers.events.clear();
   log = Run({"session={d}/both.uld", "sql={d}/ok.sql"}, mysql.get(), sqlite.get());
   EXPECT_EQ(runs, (std::vector<std::string>{"{d}/both.uld -> {d}/run.log"}));
   EXPECT_EQ(layers.events, (std::vector<std::string>{"logon ini Mysql SourceDB", "logon ini Sqlite TargetDB"}));
+  EXPECT_EQ(code, ExitCode::Success);
+}
+
+TEST_F(CmdLineTest, ExitCodeTellsTheOutcome) {
+  AppPlugins().runSession = [&](TDBToDBSessionObjectFactory *, const std::string &file, const std::string &) {
+    if (EndsText("stop.uld", file)) throw Error("Table not exists: t1");
+    return !EndsText("partly.uld", file);
+  };
+  for (const char *name : {"ok.uld", "partly.uld", "stop.uld"})
+    WriteFileText(d.File(name), "");
+  const std::string logon = "mysql_server=h";
+  struct Case {
+    const char *name;
+    std::vector<std::string> params;
+    ExitCode code;
+    std::string workspace = ""; // lines of {d}/ws.txt
+  } cases[] = {
+      {"session ran completely", {logon, "session={d}/ok.uld"}, ExitCode::Success},
+      {"an item failed or was partly converted", {logon, "session={d}/partly.uld"}, ExitCode::Incomplete},
+      {"session could not be loaded", {logon, "session={d}/stop.uld"}, ExitCode::NothingRan},
+      {"missing session", {logon, "session={d}/none.uld"}, ExitCode::NothingRan},
+      {"invalid session", {logon, "session={d}/ok.sql"}, ExitCode::NothingRan},
+      {"missing workspace", {logon, "workspace={d}/none.txt"}, ExitCode::NothingRan},
+      {"workspace, every session ran", {logon, "workspace={d}/ws.txt"}, ExitCode::Success, "{d}/ok.uld\n{d}/ok.uld\n"},
+      {"workspace, one session could not run",
+       {logon, "workspace={d}/ws.txt"},
+       ExitCode::Incomplete,
+       "{d}/ok.uld\n{d}/none.uld\n{d}/ok.uld\n"},
+      {"workspace, one session partly converted",
+       {logon, "workspace={d}/ws.txt"},
+       ExitCode::Incomplete,
+       "{d}/partly.uld\n{d}/ok.uld\n"},
+      {"workspace, no session could run", {logon, "workspace={d}/ws.txt"}, ExitCode::NothingRan, "{d}/stop.uld\n\n"},
+      {"no logon source", {"session={d}/ok.uld"}, ExitCode::NothingRan},
+      {"nothing asked", {logon}, ExitCode::NothingRan},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileText(d.File("ws.txt"), Expand(c.workspace, d));
+    Run(c.params, mysql.get(), sqlite.get());
+    EXPECT_EQ(code, c.code);
+  }
+  // The logon itself fails.
+  layers.logonError["Mysql"] = "Can not via cmd login database x. refused";
+  Run({logon, "session={d}/ok.uld"}, mysql.get(), sqlite.get());
+  EXPECT_EQ(code, ExitCode::NothingRan);
 }
 
 TEST(CmdLineParams, KeysValuesAndDuplicates) {

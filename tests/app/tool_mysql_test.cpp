@@ -1,61 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "LogTestUtil.h"
 #include "platform/FileUtil.h"
 #include "platform/StrUtil.h"
 #include "support/TestServers.h"
+#include "support/ToolRun.h"
 
 using namespace tabuvert;
 using namespace tabuvert::test;
 
 namespace {
-
-// ---- The program as a user runs it ----
-
-struct ToolRun {
-  int exitCode = -1;
-  std::string output; // stdout and stderr
-};
-
-// Runs the built program in `cwd` with its configuration under configHome and no display.
-ToolRun RunTool(const std::vector<std::string> &args, const std::string &cwd, const std::string &configHome) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    dup2(fds[1], 2);
-    close(fds[0]);
-    close(fds[1]);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
-    setenv("HOME", configHome.c_str(), 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("QT_QPA_PLATFORM");
-    std::vector<char *> argv{const_cast<char *>(TABUVERT_BINARY)};
-    for (const auto &a : args)
-      argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(TABUVERT_BINARY, argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  ToolRun r;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0)
-    r.output.append(buf, size_t(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return r;
-}
 
 // Runs the program with logon parameters for the test MariaDB and an SQLite file in the test folder.
 class ToolTest : public ::testing::Test {
@@ -90,7 +46,7 @@ protected:
 
 TEST_F(ToolTest, MissingWorkspaceWritesOneLine) {
   ToolRun r = Run({"logfile={d}/t.log", "workspace=/no/such.txt"});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.output, "");
   std::string text = ReadFileBytes(d.File("t.log"));
   std::regex one(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3}\] \[error\]\tworkspace file: /no/such.txt not exists.\r\n)");
@@ -101,10 +57,12 @@ TEST_F(ToolTest, SessionAndWorkspaceReports) {
   WriteFileText(d.File("notes.txt"), "x");
   WriteFileText(d.File("copy.ULD"), "[SourceDB]\n");
   WriteFileText(d.File("ws.txt"), Expand("{d}/copy.ULD\r\n\r\n{d}/notes.txt\r\n{d}/gone.ulq\r\n", d));
+  // Nothing of these could run: exit code 2.
   struct Case {
     const char *name;
     std::vector<std::string> args;
     std::vector<std::string> log;
+    std::string output = "";
   } cases[] = {
       {"missing session", {"logfile={d}/t.log", "session={d}/gone.uld"}, {E("session file: {d}/gone.uld not exists.")}},
       {"invalid session",
@@ -129,13 +87,16 @@ TEST_F(ToolTest, SessionAndWorkspaceReports) {
       {"parameters without = are ignored",
        {"verbose", "logfile={d}/t.log", "=session", "session=/no/s.uld"},
        {E("session file: /no/s.uld not exists.")}},
-      {"nothing to run", {"logfile={d}/t.log", "unknown=1"}, {}},
+      {"nothing to run",
+       {"logfile={d}/t.log", "unknown=1"},
+       {},
+       "tabuvert: nothing to run; give workspace=, session=, source_sql=, dest_sql= or sql= (see --help)\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     ToolRun r = Run(c.args);
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.output, c.output);
     EXPECT_EQ(Log(), c.log);
     EXPECT_FALSE(FileExists(d.File("other.log")));
     DeleteFile(d.File("t.log"));
@@ -143,11 +104,12 @@ TEST_F(ToolTest, SessionAndWorkspaceReports) {
 }
 
 TEST_F(ToolTest, AnyParameterRunsUnattendedWithoutDisplay) {
-  for (std::vector<std::string> args : {std::vector<std::string>{"hello"}, {"workspace=/no/such.txt"}}) {
-    ToolRun r = Run(args);
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.output, "");
-  }
+  ToolRun r = Run({"hello"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.output.find("nothing to run"), std::string::npos) << r.output;
+  r = Run({"workspace=/no/such.txt"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.output, "");
   // Nothing written anywhere without "logfile", and no window error log.
   EXPECT_TRUE(std::filesystem::is_empty(work.Path()));
   EXPECT_FALSE(DirectoryExists(config.File("tabuvert")));
@@ -155,7 +117,7 @@ TEST_F(ToolTest, AnyParameterRunsUnattendedWithoutDisplay) {
 
 TEST_F(ToolTest, UnwritableLogFileIsToldOnStandardError) {
   ToolRun r = Run({"logfile=/no/such/dir/t.log", "workspace=/no/such.txt"});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.output.find("/no/such/dir/t.log"), std::string::npos) << r.output;
 }
 
@@ -168,7 +130,7 @@ TEST_F(ToolTest, WithoutParametersTheWindowFaceIsNotInThisBuild) {
 TEST_F(ToolTest, LogonComesFirst) {
   // Without logon parameters or sections nothing runs.
   ToolRun r = Run({"logfile={d}/t.log", "workspace=/no/such.txt"}, false);
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(Log(), std::vector<std::string>{E("Can not logon Source DB, no cmd params, no ini values.")});
   DeleteFile(d.File("t.log"));
 
@@ -177,6 +139,7 @@ TEST_F(ToolTest, LogonComesFirst) {
   args.insert(args.begin(), {"logfile={d}/t.log", "dest_sql={d}/s.sql"});
   WriteFileText(d.File("s.sql"), "create table never(a int);");
   r = Run(args, false);
+  EXPECT_EQ(r.exitCode, 2);
   auto log = Log();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_TRUE(StartsText("[error]\tCan not via cmd login database", log[0])) << log[0];
@@ -201,13 +164,13 @@ TEST_F(ToolTest, SqlScriptsRunOnEachSide) {
   DeleteFile(d.File("t.log"));
 
   WriteFileText(d.File("dst.sql"), "create table t2(a text); insert into t2 values ('x;y');");
-  Run({"logfile={d}/t.log", "dest_sql={d}/dst.sql"});
+  EXPECT_EQ(Run({"logfile={d}/t.log", "dest_sql={d}/dst.sql"}).exitCode, 0);
   EXPECT_EQ(Log().back(), I("end execute sql."));
   EXPECT_TRUE(ReadFileBytes(d.File("target.db")).find("x;y") != std::string::npos);
   DeleteFile(d.File("t.log"));
 
   WriteFileText(d.File("bad.sql"), "create table t3(a int); this is not sql;");
-  Run({"logfile={d}/t.log", "dest_sql={d}/bad.sql"});
+  EXPECT_EQ(Run({"logfile={d}/t.log", "dest_sql={d}/bad.sql"}).exitCode, 2);
   log = Log();
   ASSERT_EQ(log.size(), 4u);
   EXPECT_TRUE(StartsText("[error]\texception: ", log[2])) << log[2];

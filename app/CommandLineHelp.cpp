@@ -1,0 +1,107 @@
+#include "app/CommandLineHelp.h"
+
+#include "db/PasswordCipher.h"
+
+namespace tabuvert {
+
+std::string VersionText() {
+#ifdef TABUVERT_VERSION
+  return std::string("Tabuvert ") + TABUVERT_VERSION;
+#else
+  return "Tabuvert";
+#endif
+}
+
+std::string HelpText(const std::string &programName) {
+  const std::string p = programName.empty() ? std::string("tabuvert") : programName;
+  return "Usage: " + p + " [key=value ...]\n" + "       " + p +
+         " --help | -h | --version | --encipher-password\n"
+         "\n"
+         "Copies tables and query results from a MySQL or MariaDB database into an SQLite file.\n"
+         "Without parameters the window opens. With key=value parameters the run is unattended:\n"
+         "it logs on to both databases, runs a workspace, one session file or one SQL script,\n"
+         "and writes its report to the log file.\n"
+         "\n"
+         "Parameters (keys in any case; the first occurrence of a key counts; quote a value\n"
+         "that holds blanks):\n"
+         "  logfile=FILE      append the report of the run to FILE; without it nothing is written\n"
+         "  workspace=FILE    run every session file listed in FILE, one path per line\n"
+         "  session=FILE      run one session file (.uld table, .ulq query, .uls similar tables\n"
+         "                    into one table, .ula tables into tables); without logon parameters\n"
+         "                    the logon comes from its [SourceDB] and [TargetDB] sections\n"
+         "  source_sql=FILE   run an SQL script on the source (MySQL) database\n"
+         "  dest_sql=FILE     run an SQL script on the target (SQLite) database\n"
+         "  sql=FILE          run an SQL script on the source database\n"
+         "Only the first of workspace, session, source_sql, dest_sql and sql that is given runs\n"
+         "(with workspace, session only supplies the logon).\n"
+         "\n"
+         "Logon parameters (any key that contains \"server\" or \"database\" selects them):\n"
+         "  mysql_server=HOST mysql_port=PORT mysql_username=USER mysql_password=PASSWORD\n"
+         "  mysql_database=NAME sqlite_database=FILE\n"
+         "A password given here can be seen by other users of the machine; prefer a session\n"
+         "file (readable only by you) whose logon sections hold the enciphered password.\n"
+         "\n"
+         "While an item runs and standard error is a terminal, a progress line is shown there.\n"
+         "\n"
+         "Options:\n"
+         "  -h, --help            show this text\n"
+         "  --version             show the version\n"
+         "  --encipher-password   read a password from standard input and print it enciphered,\n"
+         "                        as the Password and SSHPassword keys of a logon section hold it\n"
+         "                        (with PasswordEncrypted=1 / SSHPasswordEncrypted=1)\n"
+         "\n"
+         "Exit codes:\n"
+         "  0  everything ran and every item was converted completely\n"
+         "  1  something ran, but an item failed or was converted only in part, or a session\n"
+         "     listed in the workspace could not run (see the log)\n"
+         "  2  nothing could run: usage error, failed logon, missing or invalid session,\n"
+         "     workspace or SQL file, failed SQL script (see the log)\n";
+}
+
+namespace {
+
+bool ReadLine(std::FILE *in, std::string &line) {
+  line.clear();
+  int c;
+  bool any = false;
+  while ((c = std::fgetc(in)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    line.push_back(char(c));
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return any;
+}
+
+} // namespace
+
+std::optional<int> RunInformationalOption(const std::vector<std::string> &params, const std::string &programName,
+                                          std::FILE *in, std::FILE *out, std::FILE *err) {
+  for (const auto &p : params) {
+    if (p == "--help" || p == "-h") {
+      std::fputs(HelpText(programName).c_str(), out);
+      return 0;
+    }
+    if (p == "--version") {
+      std::fputs((VersionText() + "\n").c_str(), out);
+      return 0;
+    }
+    if (p == "--encipher-password") {
+      std::string clear;
+      if (!ReadLine(in, clear)) {
+        std::fputs((programName + ": --encipher-password reads the password from standard input\n").c_str(), err);
+        return int(2);
+      }
+      try {
+        std::fputs((EncryptPassword(clear) + "\n").c_str(), out);
+      } catch (const std::exception &e) {
+        std::fputs((programName + ": " + e.what() + "\n").c_str(), err);
+        return 2;
+      }
+      return 0;
+    }
+  }
+  return std::nullopt;
+}
+
+} // namespace tabuvert
