@@ -7,6 +7,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "engine/ConvertStatus.h"
+
 namespace tabuvert {
 
 std::string ProgressClockText(double milliseconds) {
@@ -127,6 +129,50 @@ TTerminalProgress::Clock TTerminalProgress::SteadyClock() {
     using namespace std::chrono;
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
   };
+}
+
+std::string ProgressItemName(const std::string &sourceText) {
+  static const std::string table = "From Table: ", query = "From Query: ";
+  if (sourceText.starts_with(table)) return sourceText.substr(table.size());
+  std::string text = sourceText.starts_with(query) ? "query " + sourceText.substr(query.size()) : sourceText;
+  std::string name;
+  bool blank = false;
+  for (char c : text) { // line breaks and runs of blanks become one blank
+    bool space = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    if (space && blank) continue;
+    name.push_back(space ? ' ' : c);
+    blank = space;
+  }
+  std::string fitted = FitToWidth(name, 40);
+  return fitted.size() < name.size() ? fitted + "..." : fitted;
+}
+
+TTerminalProgressOutputer::TTerminalProgressOutputer(TConvertOutputer &inner,
+                                                     std::unique_ptr<TTerminalProgress> progress)
+    : inner_(inner), progress_(std::move(progress)) {
+  SetLogFileName(inner.LogFileName());
+}
+
+void TTerminalProgressOutputer::BindStatus() {
+  inner_.SetStatus(Status());
+  TConvertOutputer::BindStatus();
+}
+
+void TTerminalProgressOutputer::OutputLine(const std::string &text) { inner_.OutputLine(text); }
+
+void TTerminalProgressOutputer::OnConvertBegin(TConvertStatus &s) {
+  inner_.OnConvertBegin(s);
+  progress_->Begin(ProgressItemName(s.SourceText), s.Total);
+}
+
+void TTerminalProgressOutputer::OnRecordDone(TConvertStatus &s) {
+  inner_.OnRecordDone(s);
+  progress_->Update(s.Converted + s.Errors, s.Total, s.Errors);
+}
+
+void TTerminalProgressOutputer::OnConvertEnd(TConvertStatus &s) {
+  inner_.OnConvertEnd(s);
+  progress_->End(s.Converted + s.Errors, s.Total, s.Errors);
 }
 
 } // namespace tabuvert

@@ -4,7 +4,10 @@
 // redrawn in place at most ten times a second and ended with the item's final counts.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "engine/Outputer.h"
 
 namespace tabuvert {
 
@@ -63,6 +66,33 @@ private:
   double beginMs_ = 0;
   double lastDrawMs_ = 0;
   bool open_ = false;
+};
+
+// The short name of an item for the progress line, from the status's source text
+// ("From Table: shop.orders" -> "shop.orders"; a query's first words).
+std::string ProgressItemName(const std::string &sourceText);
+
+// Stands in front of another result output (the log output): every call and status event
+// goes on to it unchanged, and the status events also drive a progress line.
+class TTerminalProgressOutputer : public TConvertOutputer {
+public:
+  TTerminalProgressOutputer(TConvertOutputer &inner, std::unique_ptr<TTerminalProgress> progress);
+
+  void BindStatus() override; // the inner output gets the status, this output its events
+  void ClearOutput() override { inner_.ClearOutput(); }
+  void OutputLine(const std::string &text) override;
+
+  void OnConvertError(TConvertStatus &s) override { inner_.OnConvertError(s); }
+  void OnConvertStopped(TConvertStatus &s) override { inner_.OnConvertStopped(s); }
+  void OnConvertBegin(TConvertStatus &s) override;
+  void OnConvertEnd(TConvertStatus &s) override;
+  void OnRecordDone(TConvertStatus &s) override;
+
+  TTerminalProgress &Progress() { return *progress_; }
+
+private:
+  TConvertOutputer &inner_;
+  std::unique_ptr<TTerminalProgress> progress_;
 };
 
 } // namespace tabuvert

@@ -101,3 +101,73 @@ TEST(TerminalProgress, EndsAnOpenLineWhenDestroyed) {
 }
 
 } // namespace
+
+// ---- In front of the log output ----
+
+#include "engine/ConvertStatus.h"
+#include "engine/LogConvertOutputer.h"
+#include "platform/FileUtil.h"
+#include "platform/StrUtil.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// Runs one item of three records with one failure through the output.
+void RunItem(TConvertOutputer &out, TConvertStatus &status) {
+  out.SetStatus(&status);
+  out.BindStatus();
+  out.OutputLine("Start Convert");
+  status.Total = 3;
+  status.Reset();
+  status.SourceText = "From Table: shop.orders";
+  status.TargetText = "To Table: orders";
+  status.ConvertBegin();
+  for (int i = 1; i <= 3; ++i) {
+    if (i == 2) {
+      status.Errors = 1;
+      status.ErrorText = "Write Data Error, at: 2";
+      status.ConvertError();
+    }
+    status.Converted = i - status.Errors;
+    status.RecordDone();
+  }
+  status.EndTime = status.StartTime;
+  status.ConvertEnd();
+}
+
+std::vector<std::string> TextOfLines(const std::string &file) {
+  std::vector<std::string> r;
+  for (const auto &line : SplitLines(ReadFileBytes(file)))
+    if (!line.empty()) r.push_back(line.substr(line.find("] ") + 2)); // without the time stamp
+  return r;
+}
+
+TEST(TerminalProgressOutputer, LogLinesStayTheSameAndTheLineFollowsTheItem) {
+  tabuvert::test::TempDir d;
+  TConvertStatus plainStatus, status;
+  TLogConvertOutputer plain(d.File("plain.log"));
+  RunItem(plain, plainStatus);
+
+  TLogConvertOutputer log(d.File("tee.log"));
+  double now = 0;
+  std::string bytes;
+  TTerminalProgressOutputer out(
+      log, std::make_unique<TTerminalProgress>([&](const std::string &b) { bytes += b; }, [&] { return now += 40; }));
+  RunItem(out, status);
+  EXPECT_EQ(TextOfLines(d.File("tee.log")), TextOfLines(d.File("plain.log")));
+  EXPECT_EQ(TextOfLines(d.File("tee.log")),
+            (std::vector<std::string>{"Start Convert", "Write Data Error, at: 2", "From Table: shop.orders",
+                                      "To Table: orders", "2 records    Elapsed: 00:00:00.  1 rows can not convert."}));
+  EXPECT_TRUE(bytes.starts_with("\rshop.orders: 0 / 3 rows (0%)")) << bytes;
+  EXPECT_NE(bytes.find("\rshop.orders: 3 rows in 00:00:00, "), std::string::npos) << bytes;
+  EXPECT_TRUE(bytes.ends_with(", 1 failed\x1b[K\n")) << bytes;
+  EXPECT_FALSE(out.Progress().LineOpen());
+}
+
+TEST(TerminalProgressOutputer, ItemNames) {
+  EXPECT_EQ(ProgressItemName("From Table: shop.orders"), "shop.orders");
+  EXPECT_EQ(ProgressItemName("From Query: select id,\r\n   name from t"), "query select id, name from t");
+  EXPECT_EQ(ProgressItemName("From Query: " + std::string(60, 'x')), "query " + std::string(34, 'x') + "...");
+}
+
+} // namespace
