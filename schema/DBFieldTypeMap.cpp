@@ -23,7 +23,7 @@ const TypeTable kMysqlSource = {
     {"float", "float"},      {"int", "int"},          {"longblob", "blob"},
     {"varchar", "nvarchar"}, {"longtext", "nclob"},   {"mediumblob", "blob"},
     {"mediumint", "int"},    {"mediumtext", "nclob"}, {"numeric", "numeric"},
-    {"real", "real"},        {"set", "int"},          {"smallint", "int"},
+    {"real", "real"},        {"set", "nvarchar"},     {"smallint", "int"},
     {"text", "nclob"},       {"time", "time"},        {"timestamp", "timestamp"},
     {"tinyblob", "blob"},    {"tinyint", "int"},      {"tinytext", "nclob"},
     {"varbinary", "raw"},    {"year", "int"},

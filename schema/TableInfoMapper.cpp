@@ -1,6 +1,7 @@
 #include "schema/TableInfoMapper.h"
 
 #include "app/Log.h"
+#include "db/DBDictionary.h"
 #include "platform/Error.h"
 #include "platform/StrUtil.h"
 #include "schema/DBFieldTypeMap.h"
@@ -31,6 +32,16 @@ int64_t TypeSize(const std::string &type, char end) {
 
 } // namespace
 
+TTableInfoMapper::TTableInfoMapper(TDBDictionary *sourceDictionary) {
+  if (!sourceDictionary) return;
+  reader_ = [sourceDictionary](const std::string &schema, const std::string &table) {
+    return sourceDictionary->GetTableInfo(schema, table);
+  };
+  typesReader_ = [sourceDictionary](const std::string &schema, const std::string &table) {
+    return sourceDictionary->GetDBFieldTypes(schema, table);
+  };
+}
+
 std::unique_ptr<TTableInfo> TTableInfoMapper::Map(const std::string &sourceKind, const std::string &sourceSchema,
                                                   const std::string &targetTable, const std::string &targetSchema,
                                                   const std::string &targetKind, const std::string &sourceTable) const {
@@ -39,16 +50,21 @@ std::unique_ptr<TTableInfo> TTableInfoMapper::Map(const std::string &sourceKind,
   if (!reader_) throw Error("No source dictionary to read the table " + sourceTable);
   std::unique_ptr<TTableInfo> info = reader_(sourceSchema, sourceTable);
   if (!info) throw Error("The structure of the table " + sourceTable + " could not be read", ErrorKind::NotFound);
+  NameValueList columnTypes;
+  if (typesReader_) columnTypes = typesReader_(sourceSchema, sourceTable);
   info->Schema = targetSchema;
   info->TableName = targetTable;
-  MapStructure(*info, sourceKind, targetKind);
+  MapStructure(*info, sourceKind, targetKind, typesReader_ ? &columnTypes : nullptr);
   return info;
 }
 
-void TTableInfoMapper::MapStructure(TTableInfo &info, const std::string &sourceKind, const std::string &targetKind) {
+void TTableInfoMapper::MapStructure(TTableInfo &info, const std::string &sourceKind, const std::string &targetKind,
+                                    const NameValueList *sourceColumnTypes) {
   const std::string sourceWord = DBTypeWord(sourceKind);
   const std::string targetWord = DBTypeWord(targetKind);
   const bool differ = sourceWord != targetWord;
+  const NameValueList sourceTypes = sourceColumnTypes ? *sourceColumnTypes : info.FieldTypes;
+  const NameValueList sourceDefaults = info.DefaultValues;
 
   ConvertDefaultValuesBySourceDBType(info, sourceWord, targetWord);
 
@@ -67,6 +83,7 @@ void TTableInfoMapper::MapStructure(TTableInfo &info, const std::string &sourceK
         SetValueAt(info.FieldTypes, i, "bigint");
     }
     ConvertDefaultValuesByDestDBType(info, targetWord);
+    if (targetWord == "sqlite") KeepExactValues(info, sourceTypes, sourceDefaults);
   }
 
   AdjustIndexes(info, targetWord);
@@ -127,6 +144,42 @@ void TTableInfoMapper::ConvertDefaultValuesByDestDBType(TTableInfo &info, const 
     if (timestamps > 1)
       for (size_t i = 0; i < info.FieldTypes.Count(); ++i)
         if (info.FieldTypes.ValueFromIndex(i) == "timestamp") defaults.SetValue(info.FieldTypes.Name(i), "");
+  }
+}
+
+void TTableInfoMapper::KeepExactValues(TTableInfo &info, const NameValueList &sourceTypes,
+                                       const NameValueList &sourceDefaults) {
+  // Declared types with INTEGER, REAL or NUMERIC affinity turn a number text into a 64-bit
+  // integer or a double. Numbers that fit neither go into a column of TEXT affinity, which
+  // keeps every digit. Single-bit columns stay booleans; wider ones hold integers.
+  for (const std::string &name : info.FieldNames) {
+    const std::string type = LowerCase(Trim(sourceTypes.Value(name)));
+    if (type.empty()) continue;
+    const std::string base = Trim(type.substr(0, type.find_first_of("( ")));
+    std::string exact;
+    if (base == "decimal" || base == "numeric") {
+      if (TypeSize(type, ',') > 15 || TypeSize(type, ')') > 15) exact = "text";
+    } else if (base == "bigint") {
+      // An auto-increment key stays an integer key (SQLite's own key cannot go beyond the
+      // signed range either); other unsigned values may.
+      if (Contains(type, "unsigned") && !info.IsAutoIncrement(name)) exact = "text";
+    } else if (base == "bit") {
+      int64_t width = TypeSize(type, ')');
+      if (width > 1) {
+        exact = width < 64 ? "integer" : "text";
+        // The default as a number: b'101' is 5.
+        std::string d = Trim(sourceDefaults.Value(name));
+        if (d.size() > 3 && (d[0] == 'b' || d[0] == 'B') && d[1] == '\'' && d.back() == '\'') {
+          uint64_t v = 0;
+          for (char c : d.substr(2, d.size() - 3))
+            v = v * 2 + uint64_t(c == '1');
+          info.DefaultValues.SetValue(name, std::to_string(v));
+        }
+      }
+    }
+    if (exact.empty() || info.FieldType(name) == exact) continue;
+    GlobalLog().Debug("TTableInfoMapper.KeepExactValues: " + name + " " + type + " => " + exact);
+    info.FieldTypes.SetValue(name, exact);
   }
 }
 

@@ -10,13 +10,21 @@
 
 namespace tabuvert {
 
+class TDBDictionary;
+
 // Reads the structure of a table of the source side (the source dictionary's GetTableInfo).
 using TTableInfoReader =
     std::function<std::unique_ptr<TTableInfo>(const std::string &schema, const std::string &table)>;
+// Reads the full column type texts of a source table ("bigint(20) unsigned", "bit(8)"),
+// name=type (the source dictionary's GetDBFieldTypes).
+using TColumnTypesReader = std::function<NameValueList(const std::string &schema, const std::string &table)>;
 
 class TTableInfoMapper {
 public:
-  explicit TTableInfoMapper(TTableInfoReader sourceReader) : reader_(std::move(sourceReader)) {}
+  explicit TTableInfoMapper(TTableInfoReader sourceReader, TColumnTypesReader typesReader = nullptr)
+      : reader_(std::move(sourceReader)), typesReader_(std::move(typesReader)) {}
+  // Reads with the source side's dictionary (not owned).
+  explicit TTableInfoMapper(TDBDictionary *sourceDictionary);
 
   // The mapped structure of the source table, with Schema and TableName set to the target's.
   // Kinds may be kind or provider names.
@@ -24,8 +32,10 @@ public:
                                   const std::string &targetTable, const std::string &targetSchema,
                                   const std::string &targetKind, const std::string &sourceTable) const;
 
-  // The mapping of a structure already read (defaults, types, indexes, keys).
-  static void MapStructure(TTableInfo &info, const std::string &sourceKind, const std::string &targetKind);
+  // The mapping of a structure already read (defaults, types, indexes, keys). The full
+  // source column types, when given, tell unsigned and bit-width columns apart.
+  static void MapStructure(TTableInfo &info, const std::string &sourceKind, const std::string &targetKind,
+                           const NameValueList *sourceColumnTypes = nullptr);
   // A default as the database reports it, reduced to its value: enclosing parentheses,
   // casts and national-text marks go, a quoted text loses its quotes.
   static std::string SimplifyDefaultValue(const std::string &value);
@@ -35,8 +45,12 @@ private:
                                                  const std::string &targetWord);
   static void ConvertDefaultValuesByDestDBType(TTableInfo &info, const std::string &targetWord);
   static void AdjustIndexes(TTableInfo &info, const std::string &targetWord);
+  // SQLite target: columns whose values the mapped type's affinity would change get a type
+  // that keeps them.
+  static void KeepExactValues(TTableInfo &info, const NameValueList &sourceTypes, const NameValueList &sourceDefaults);
 
   TTableInfoReader reader_;
+  TColumnTypesReader typesReader_;
 };
 
 } // namespace tabuvert

@@ -27,7 +27,7 @@ const TypeCase kTypeCases[] = {
     {"MySQL", "SQLite", "tinyint", "integer"},
     {"MySQL", "SQLite", "mediumint", "integer"},
     {"MySQL", "SQLite", "year", "integer"},
-    {"MySQL", "SQLite", "set", "integer"},
+    {"MySQL", "SQLite", "set", "nvarchar(255)"}, // a set value is a text ("x,y")
     {"MySQL", "SQLite", "decimal(10,2)", "numeric(10,2)"},
     {"MySQL", "SQLite", "double", "real"},
     {"MySQL", "SQLite", "float", "real"},
