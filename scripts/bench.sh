@@ -1,0 +1,214 @@
+#!/usr/bin/env bash
+# The copy benchmark: tabuvert against the reference copy (stream with libmariadb's use-result
+# mode, insert with one prepared SQLite statement in one transaction), on the same MariaDB table
+# of N rows and of 4N rows. Prints wall time, rows per second and peak resident memory of each,
+# and the ratio of their rows per second; the last line is the ratio at N.
+#
+#   scripts/bench.sh [N]        N defaults to 1000000
+#
+# Environment:
+#   TABUVERT_BENCH_ROUNDS=3     runs of each program per size; the fastest run counts
+#   TABUVERT_BENCH_PROGRAM=auto tabuvert: the tabuvert program with a "TableToTable" session file;
+#                               engine: bench_engine_copy, the same engine driven directly;
+#                               auto: tabuvert when it runs a session file, else engine
+#   TABUVERT_BENCH_BUILD=build  build folder
+# Starts the test servers (scripts/test-servers.sh) unless they run, and stops what it started.
+# The source tables (bench_src_<rows>) stay in the test database between runs.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$ROOT"
+N="${1:-1000000}"
+ROUNDS="${TABUVERT_BENCH_ROUNDS:-3}"
+PROGRAM="${TABUVERT_BENCH_PROGRAM:-auto}"
+BUILD="${TABUVERT_BENCH_BUILD:-$ROOT/build}"
+case "$N" in '' | *[!0-9]*) echo "bench: N must be a number of rows" >&2; exit 2 ;; esac
+
+log() { echo "bench: $*" >&2; }
+
+started=0
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/tabuvert-bench.XXXXXX")"
+cleanup() {
+  rm -rf -- "$WORK"
+  if [ "$started" = 1 ]; then "$ROOT/scripts/test-servers.sh" stop || true; fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+if env_lines="$("$ROOT/scripts/test-servers.sh" env 2>/dev/null)"; then
+  log "using the running test servers"
+else
+  started=1
+  env_lines="$("$ROOT/scripts/test-servers.sh" start)"
+fi
+eval "$env_lines"
+
+if [ ! -f "$BUILD/build.ninja" ]; then
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja >&2
+fi
+ninja -C "$BUILD" -j "${TABUVERT_JOBS:-2}" tabuvert bench_reference_copy bench_engine_copy bench_measure >&2
+MEASURE="$BUILD/bench/bench_measure"
+
+# The client's password goes through a private option file, never the command line.
+(
+  umask 077
+  printf '[client]\nhost=%s\nport=%s\nuser=%s\npassword=%s\n' "$TV_MYSQL_HOST" "$TV_MYSQL_PORT" \
+    "$TV_MYSQL_USER" "$TV_MYSQL_PASSWORD" >"$WORK/client.cnf"
+)
+sql() { mariadb --defaults-extra-file="$WORK/client.cnf" --batch --skip-column-names "$TV_MYSQL_DATABASE" -e "$1"; }
+
+# The source table of n rows: auto-increment BIGINT key, INT, nullable VARCHAR(100), DECIMAL(12,2),
+# DOUBLE, DATETIME, a TEXT of about 200 characters and a nullable BLOB of 50 bytes; one VARCHAR in
+# ten and one BLOB in seven are NULL. Made once and kept.
+make_table() {
+  local n="$1" t="bench_src_$1"
+  if [ "$(sql "select count(*) from information_schema.TABLES where TABLE_SCHEMA = database() and TABLE_NAME = '$t'")" = 1 ] &&
+    [ "$(sql "select count(*) from \`$t\`")" = "$n" ]; then
+    return
+  fi
+  log "making $t ($n rows)"
+  sql "drop table if exists \`$t\`;
+    create table \`$t\` (
+      id bigint not null auto_increment primary key,
+      qty int not null,
+      name varchar(100) null,
+      price decimal(12,2) not null,
+      ratio double not null,
+      created datetime not null,
+      body text not null,
+      data blob null
+    ) engine=InnoDB;
+    insert into \`$t\` (qty, name, price, ratio, created, body, data)
+    select cast(seq % 100000 as signed) - 5000,
+      if(seq % 10 = 0, null, concat('customer ', seq, ' ', substr(md5(seq), 1, 1 + seq % 30))),
+      (seq % 10000000) / 100,
+      seq / 7e0,
+      '2000-01-01 00:00:00' + interval (seq * 7919) % 800000000 second,
+      rpad(concat('row ', seq, ': '), 200, 'the quick brown fox jumps over the lazy dog '),
+      if(seq % 7 = 0, null, concat(unhex(md5(seq)), unhex(md5(seq + 1)), unhex(md5(seq + 2)), unhex('00ff')))
+    from seq_1_to_$n;"
+}
+
+sqlite_count() { sqlite3 "$1" "select count(*) from \"$2\""; }
+
+# A "TableToTable" session file: append every row of the source table into a new table of an
+# SQLite file. Holds the password, so it is private.
+write_session() {
+  local file="$1" source="$2" target="$3" dbfile="$4"
+  (
+    umask 077
+    cat >"$file" <<INI
+[Load]
+ConvertType=TableToTable
+SourceType=Table
+DestType=Table
+SourceStoreType=
+Columns=
+SelectedColumnNames=
+MapColumns=0
+SourceSchema=$TV_MYSQL_DATABASE
+ShowViews=0
+SourceTable=$source
+DestSchema=
+DestTable=$target
+LoadType=0
+SaveToSqlFile=
+SqlToSqlEncoding=
+DestFields=
+LoadRowsType=All
+LoadRows=0
+SkipRows=0
+ErrorsToAllow=50
+LogFile=
+
+[SourceDB]
+DBType=Mysql
+Server=$TV_MYSQL_HOST
+Port=$TV_MYSQL_PORT
+Username=$TV_MYSQL_USER
+Password=$TV_MYSQL_PASSWORD
+PasswordEncrypted=0
+Database=$TV_MYSQL_DATABASE
+
+[TargetDB]
+DBType=Sqlite
+Database=$dbfile
+INI
+  )
+}
+
+# Runs tabuvert (the program or the engine bench) on table $1 into a new file $2; prints the
+# measure lines.
+run_tabuvert() {
+  local source="$1" dbfile="$2" how="$3"
+  rm -f "$dbfile"
+  if [ "$how" = tabuvert ]; then
+    write_session "$WORK/copy.uld" "$source" copy "$dbfile"
+    "$MEASURE" "$BUILD/tabuvert" "logfile=$WORK/copy.log" "session=$WORK/copy.uld"
+  else
+    "$MEASURE" "$BUILD/bench/bench_engine_copy" "$source" "$dbfile" copy
+  fi
+}
+
+# Which tabuvert to measure: the program once it copies a small table through a session file.
+if [ "$PROGRAM" = auto ]; then
+  make_table 100
+  PROGRAM=engine
+  if run_tabuvert bench_src_100 "$WORK/probe.sqlite" tabuvert >/dev/null 2>&1 &&
+    [ "$(sqlite_count "$WORK/probe.sqlite" copy 2>/dev/null)" = 100 ]; then
+    PROGRAM=tabuvert
+  fi
+fi
+case "$PROGRAM" in
+  tabuvert) WHAT="tabuvert (program, TableToTable session file)" ;;
+  engine) WHAT="tabuvert (engine, bench_engine_copy)" ;;
+  *) echo "bench: TABUVERT_BENCH_PROGRAM must be auto, tabuvert or engine" >&2; exit 2 ;;
+esac
+log "measuring $WHAT; $ROUNDS round(s) per size"
+
+field() { awk -v k="$1" '$1 == k { print $2 }' "$2"; }
+
+# Best wall time and peak memory of ROUNDS runs of one side ("ref" or "tv") on n rows.
+declare -A WALL RSS
+measure() {
+  local side="$1" n="$2" out="$WORK/out" dbfile="$WORK/target.sqlite" table
+  table="bench_src_$n"
+  rm -f "$dbfile"
+  if [ "$side" = ref ]; then
+    "$MEASURE" "$BUILD/bench/bench_reference_copy" "$table" "$dbfile" >"$out"
+    [ "$(sqlite_count "$dbfile" t)" = "$n" ] || { log "reference copied a wrong row count"; exit 1; }
+  else
+    run_tabuvert "$table" "$dbfile" "$PROGRAM" >"$out" || { cat "$out" >&2; log "tabuvert failed"; exit 1; }
+    [ "$(sqlite_count "$dbfile" copy)" = "$n" ] || { log "tabuvert copied a wrong row count"; exit 1; }
+  fi
+  local wall rss
+  wall="$(field wall_seconds "$out")"
+  rss="$(field peak_rss_kib "$out")"
+  if [ -z "${WALL[$side$n]:-}" ] || awk -v a="$wall" -v b="${WALL[$side$n]}" 'BEGIN { exit !(a < b) }'; then
+    WALL[$side$n]="$wall"
+  fi
+  if [ -z "${RSS[$side$n]:-}" ] || [ "$rss" -gt "${RSS[$side$n]}" ]; then RSS[$side$n]="$rss"; fi
+  rm -f "$dbfile"
+}
+
+report() {
+  local label="$1" n="$2" side="$3"
+  awk -v l="$label" -v n="$n" -v w="${WALL[$side$n]}" -v r="${RSS[$side$n]}" \
+    'BEGIN { printf "%-48s %9d rows  %8.2f s  %9.0f rows/s  peak RSS %6.1f MiB\n", l, n, w, n / w, r / 1024 }'
+}
+
+ratio() { awk -v n="$1" -v a="${WALL[ref$1]}" -v b="${WALL[tv$1]}" 'BEGIN { printf "%.2f", a / b }'; }
+
+echo "machine: $(nproc) cores, $(uname -m); load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+for n in "$N" $((4 * N)); do
+  make_table "$n"
+  for round in $(seq 1 "$ROUNDS"); do
+    measure ref "$n"
+    measure tv "$n"
+  done
+  report "reference (use-result + one prepared insert)" "$n" ref
+  report "$WHAT" "$n" tv
+  echo "ratio tabuvert/reference rows/s at $n rows: $(ratio "$n")"
+done
+echo "ratio tabuvert/reference rows/s at N=$N: $(ratio "$N")"
