@@ -3,8 +3,9 @@
 //
 //   bench_measure <program> [arguments...]
 //
-// The command's own output passes through; then two lines follow on stdout:
-// "wall_seconds <s>" and "peak_rss_kib <k>". The exit code is the command's.
+// The command's own output passes through; then four lines follow on stdout:
+// "wall_seconds", "user_seconds", "system_seconds" and "peak_rss_kib" with their values. The exit code is the
+// command's.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,7 +37,9 @@ int main(int argc, char **argv) {
     return 2;
   }
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("wall_seconds %.3f\npeak_rss_kib %ld\n", wall, usage.ru_maxrss);
+  auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  std::printf("wall_seconds %.3f\nuser_seconds %.3f\nsystem_seconds %.3f\npeak_rss_kib %ld\n", wall,
+              seconds(usage.ru_utime), seconds(usage.ru_stime), usage.ru_maxrss);
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }

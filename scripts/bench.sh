@@ -170,7 +170,7 @@ log "measuring $WHAT; $ROUNDS round(s) per size"
 field() { awk -v k="$1" '$1 == k { print $2 }' "$2"; }
 
 # Best wall time and peak memory of ROUNDS runs of one side ("ref" or "tv") on n rows.
-declare -A WALL RSS
+declare -A WALL CPU RSS
 measure() {
   local side="$1" n="$2" out="$WORK/out" dbfile="$WORK/target.sqlite" table
   table="bench_src_$n"
@@ -182,11 +182,13 @@ measure() {
     run_tabuvert "$table" "$dbfile" "$PROGRAM" >"$out" || { cat "$out" >&2; log "tabuvert failed"; exit 1; }
     [ "$(sqlite_count "$dbfile" copy)" = "$n" ] || { log "tabuvert copied a wrong row count"; exit 1; }
   fi
-  local wall rss
+  local wall cpu rss
   wall="$(field wall_seconds "$out")"
+  cpu="$(awk '$1 == "user_seconds" || $1 == "system_seconds" { s += $2 } END { print s }' "$out")"
   rss="$(field peak_rss_kib "$out")"
   if [ -z "${WALL[$side$n]:-}" ] || awk -v a="$wall" -v b="${WALL[$side$n]}" 'BEGIN { exit !(a < b) }'; then
     WALL[$side$n]="$wall"
+    CPU[$side$n]="$cpu"
   fi
   if [ -z "${RSS[$side$n]:-}" ] || [ "$rss" -gt "${RSS[$side$n]}" ]; then RSS[$side$n]="$rss"; fi
   rm -f "$dbfile"
@@ -194,8 +196,8 @@ measure() {
 
 report() {
   local label="$1" n="$2" side="$3"
-  awk -v l="$label" -v n="$n" -v w="${WALL[$side$n]}" -v r="${RSS[$side$n]}" \
-    'BEGIN { printf "%-48s %9d rows  %8.2f s  %9.0f rows/s  peak RSS %6.1f MiB\n", l, n, w, n / w, r / 1024 }'
+  awk -v l="$label" -v n="$n" -v w="${WALL[$side$n]}" -v c="${CPU[$side$n]}" -v r="${RSS[$side$n]}" \
+    'BEGIN { printf "%-46s %8d rows %7.2f s %8.0f rows/s  peak RSS %5.1f MiB  (cpu %.2f s)\n", l, n, w, n / w, r / 1024, c }'
 }
 
 ratio() { awk -v n="$1" -v a="${WALL[ref$1]}" -v b="${WALL[tv$1]}" 'BEGIN { printf "%.2f", a / b }'; }
