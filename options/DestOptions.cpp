@@ -165,16 +165,12 @@ std::vector<TDestItemInfo> ParseDestFields(std::string_view text) {
   std::vector<TDestItemInfo> entries;
   if (text.empty()) return entries;
   char sep = ';';
-  if (text.find(';') == std::string_view::npos) {
-    size_t best = std::string_view::npos;
-    for (char c : {',', '#', '*'}) {
-      size_t at = text.find(c);
-      if (at < best) {
-        best = at;
+  if (text.find(';') == std::string_view::npos)
+    for (char c : {',', '#', '*'})
+      if (text.find(c) != std::string_view::npos) {
         sep = c;
+        break;
       }
-    }
-  }
   for (const std::string &item : Split(text, '|')) {
     std::vector<std::string> f = Split(item, sep);
     if (f.size() < 3) throw Error(kParseFieldsError);
@@ -219,8 +215,7 @@ std::vector<std::string> TTableDestOptions::TableFieldNames() const { return str
 NameValueList TTableDestOptions::FieldDBTypes() const { return struct_->FieldDBTypes; }
 
 void TTableDestOptions::CreateWriters() {
-  if (!convertFactory_) throw Error("TTableDestOptions: the target convert object factory is not set.");
-  dbWriter_ = convertFactory_->CreateWriter();
+  if (convertFactory_) dbWriter_ = convertFactory_->CreateWriter();
   sqlWriter_ = std::make_unique<TSqlWriter>();
   sqlWriter_->SetStatementBuilder(std::make_unique<TSqlCreatorStatements>());
 }
@@ -238,6 +233,7 @@ void TTableDestOptions::PrepareWriter() {
     sqlWriter_->SetTableStruct(struct_.get());
     writer_ = sqlWriter_.get();
   } else {
+    if (!dbWriter_) throw Error("TTableDestOptions: the target database is not set.");
     dbWriter_->SetTableStruct(struct_.get());
     writer_ = dbWriter_.get();
   }

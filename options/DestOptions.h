@@ -174,7 +174,8 @@ public:
   // name=database type of every field.
   NameValueList FieldDBTypes() const;
 
-  TUniDBWriter &DBWriter() const { return *dbWriter_; }
+  // The database writer; null when the options were made without a target database.
+  TUniDBWriter *DBWriter() const { return dbWriter_.get(); }
   TSqlWriter &SqlWriter() const { return *sqlWriter_; }
 
   void CreateWriters() override;

@@ -395,6 +395,7 @@ std::string TTableSourceOptions::QualifiedName() const {
 }
 
 std::string TTableSourceOptions::SelectSql() const {
+  if (!helper_) throw Error("TTableSourceOptions: the source database is not set.");
   return "select " + QuoteNameList(*helper_, SelectedNames()) + " from " + QualifiedName();
 }
 
@@ -405,12 +406,14 @@ void TTableSourceOptions::CreateTableStruct() {
 }
 
 void TTableSourceOptions::CreateDataReader() {
-  if (!convertFactory_) throw Error("TTableSourceOptions: the source convert object factory is not set.");
-  reader_ = convertFactory_->CreateReader();
+  if (convertFactory_) reader_ = convertFactory_->CreateReader();
 }
 
 TDBTableStruct &TTableSourceOptions::DBTableStruct() { return static_cast<TDBTableStruct &>(*tableStruct_); }
-TDBReader &TTableSourceOptions::DBReader() { return static_cast<TDBReader &>(*reader_); }
+TDBReader &TTableSourceOptions::DBReader() {
+  if (!reader_) throw Error("TTableSourceOptions: the source database is not set.");
+  return static_cast<TDBReader &>(*reader_);
+}
 
 void TTableSourceOptions::PrepareReaderForAllColumns() {
   TDBReader &r = DBReader();
@@ -509,12 +512,14 @@ void TQuerySourceOptions::CreateTableStruct() {
 }
 
 void TQuerySourceOptions::CreateDataReader() {
-  if (!convertFactory_) throw Error("TQuerySourceOptions: the source convert object factory is not set.");
-  reader_ = convertFactory_->CreateReader();
+  if (convertFactory_) reader_ = convertFactory_->CreateReader();
 }
 
 TDBTableStruct &TQuerySourceOptions::DBTableStruct() { return static_cast<TDBTableStruct &>(*tableStruct_); }
-TDBReader &TQuerySourceOptions::DBReader() { return static_cast<TDBReader &>(*reader_); }
+TDBReader &TQuerySourceOptions::DBReader() {
+  if (!reader_) throw Error("TQuerySourceOptions: the source database is not set.");
+  return static_cast<TDBReader &>(*reader_);
+}
 
 void TQuerySourceOptions::PrepareReader() {
   TDBReader &r = DBReader();

@@ -110,7 +110,8 @@ public:
   virtual std::string GetItemName() const = 0;
   virtual void SetItemName(const std::string &name) = 0;
 
-  // The reader itself (owned), whatever the selection.
+  // The reader itself (owned), whatever the selection; null when the options were made
+  // without a source database.
   TDataReader *Reader() const { return reader_.get(); }
   TTableStruct &TableStruct() { return *tableStruct_; }
 

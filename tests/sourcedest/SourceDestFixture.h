@@ -1,0 +1,118 @@
+#pragma once
+// A MariaDB source database and an SQLite target file, logged on through the kinds'
+// object factories and published as the current objects, so that source and destination
+// options are made exactly as the session makes them. The documents folder (bad-record
+// files) and the application-data folder point into temporary folders.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/CurrentObjects.h"
+#include "db/DBConvertObjectFactory.h"
+#include "db/DBLogon.h"
+#include "db/DBObjectFactory.h"
+#include "db/access/DBConnection.h"
+#include "db/mysql/MysqlRegistration.h"
+#include "db/sqlite/SqliteRegistration.h"
+#include "platform/FileUtil.h"
+#include "platform/NameValueList.h"
+#include "support/TestServers.h"
+#include "support/TestSupport.h"
+
+namespace tabuvert::test {
+
+using TextRow = std::vector<std::optional<std::string>>;
+
+class ScopedEnv {
+public:
+  ScopedEnv(const char *name, const std::string &value) : name_(name) {
+    if (const char *old = getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+private:
+  const char *name_;
+  std::optional<std::string> old_;
+};
+
+class SourceDestFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TV_REQUIRE_MYSQL(server);
+    RegisterMysqlClasses();
+    RegisterSqliteClasses();
+    db_ = std::make_unique<TestDatabase>(server, "srcdest");
+    NameValueList mysqlParams;
+    mysqlParams.Add("mysql_server=" + server.host);
+    mysqlParams.Add("mysql_port=" + std::to_string(server.port));
+    mysqlParams.Add("mysql_username=" + server.user);
+    mysqlParams.Add("mysql_password=" + server.password);
+    mysqlParams.Add("mysql_database=" + db_->Name());
+    source_ = std::make_unique<TDBObjectFactory>("Mysql");
+    ASSERT_TRUE(source_->GetLogon()->LogonFromParams(mysqlParams));
+    targetFile_ = dir_.File("target.db");
+    WriteFileText(targetFile_, "");
+    NameValueList sqliteParams;
+    sqliteParams.Add("sqlite_database=" + targetFile_);
+    target_ = std::make_unique<TDBObjectFactory>("Sqlite");
+    ASSERT_TRUE(target_->GetLogon()->LogonFromParams(sqliteParams));
+    sourceConvert_.SetConnection(&source_->GetConnection());
+    targetConvert_.SetConnection(&target_->GetConnection());
+    TCurrentObjects current;
+    current.isDBToDB = true;
+    current.sourceDBFactory = source_.get();
+    current.targetDBFactory = target_.get();
+    current.sourceConvertFactory = &sourceConvert_;
+    current.targetConvertFactory = &targetConvert_;
+    scope_ = std::make_unique<TScopedCurrentObjects>(current);
+  }
+  void TearDown() override {
+    scope_.reset();
+    target_.reset();
+    source_.reset();
+    db_.reset();
+  }
+
+  void Mysql(const std::string &sql) { db_->Connection().Exec(sql); }
+  void Sqlite(const std::string &sql) { target_->GetConnection().ExecSQL(sql); }
+  std::vector<TextRow> SqliteRows(const std::string &sql) {
+    auto q = target_->GetConnection().CreateQuery();
+    q->SetSQL(sql);
+    q->Open();
+    std::vector<TextRow> out;
+    for (; !q->Eof(); q->Next()) {
+      TextRow r;
+      for (size_t i = 0; i < q->FieldCount(); ++i)
+        r.push_back(q->Fields(i).IsNull() ? std::nullopt : std::optional<std::string>(q->Fields(i).AsString()));
+      out.push_back(r);
+    }
+    return out;
+  }
+  std::string SqliteValue(const std::string &sql) {
+    auto rows = SqliteRows(sql);
+    return rows.empty() || !rows[0][0] ? std::string() : *rows[0][0];
+  }
+  std::string BadFile(const std::string &table) const { return docs_.Path() + "/Tabuvert/" + table + "_bad.csv"; }
+  const std::string &SourceDB() const { return db_->Name(); }
+
+  TempDir dir_, docs_, appData_;
+  ScopedEnv docsEnv_{"XDG_DOCUMENTS_DIR", docs_.Path()};
+  ScopedEnv appDataEnv_{"XDG_CONFIG_HOME", appData_.Path()};
+  std::unique_ptr<TestDatabase> db_;
+  std::string targetFile_;
+  std::unique_ptr<TDBObjectFactory> source_, target_;
+  TDBConvertObjectFactory sourceConvert_, targetConvert_;
+  std::unique_ptr<TScopedCurrentObjects> scope_;
+};
+
+} // namespace tabuvert::test
