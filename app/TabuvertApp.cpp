@@ -10,6 +10,7 @@
 #include "db/LogonOption.h"
 #include "db/mysql/MysqlRegistration.h"
 #include "db/sqlite/SqliteRegistration.h"
+#include "options/SessionObjectFactory.h"
 #include "platform/NameValueList.h"
 
 namespace tabuvert {
@@ -31,6 +32,10 @@ void InstallModules() {
   };
   plugins.logonFromIni = [](TDBObjectFactory &f, const std::string &file, const std::string &section) {
     return f.GetLogon()->LogonFromIni(file, section);
+  };
+  plugins.createSessionObjectFactory = [] { return AdoptPlugin(std::make_unique<TDBToDBSessionObjectFactory>()); };
+  plugins.isSessionFile = [](TDBToDBSessionObjectFactory *f, const std::string &file) {
+    return f && f->IsSessionFile(file);
   };
 }
 

@@ -1,0 +1,166 @@
+#include "engine/ConvertSession.h"
+
+#include "app/Log.h"
+#include "engine/ConvertItem.h"
+#include "options/ConvertMiscOptions.h"
+#include "options/ConvertRowsSelectOptions.h"
+#include "options/ConvertTypeOptions.h"
+#include "options/RecentFileList.h"
+#include "options/SessionObjectFactory.h"
+#include "platform/Error.h"
+#include "platform/FileUtil.h"
+
+#include "options/DestSetOptions.h"
+#include "options/SourceSetOptions.h"
+// The item maps join when their models are built.
+#if TABUVERT_HAS_ITEM_MAPS
+#include "options/ItemMapOptions.h"
+#endif
+
+namespace tabuvert {
+
+// ---- TTaskSession ----
+
+TTaskSession::TTaskSession(const TSessionFileSetting &setting)
+    : setting_(setting), recent_(std::make_unique<TRecentFileList>(setting.RegistryKey)) {}
+
+TTaskSession::~TTaskSession() = default;
+
+void TTaskSession::SetFileSetting(const TSessionFileSetting &setting) {
+  setting_ = setting;
+  recent_ = std::make_unique<TRecentFileList>(setting.RegistryKey);
+}
+
+void TTaskSession::AddToRecent(const std::string &fileName) {
+  // The recent list is a convenience: it never fails a save or a load.
+  try {
+    recent_->Add(fileName);
+  } catch (const std::exception &e) {
+    GlobalLog().Warn(std::string("Cannot update the recent session files: ") + e.what());
+  }
+}
+
+void TTaskSession::SaveToFile(const std::string &fileName) {
+  fileName_ = fileName;
+  BackupFile(fileName);
+  AddToRecent(fileName);
+  SaveModels(fileName);
+}
+
+void TTaskSession::LoadFromFile(const std::string &fileName) {
+  fileName_ = fileName;
+  AddToRecent(fileName);
+}
+
+// ---- TConvertSession ----
+
+TConvertSession::TConvertSession(BareTag, TConvertSessionObjectFactory *factory,
+                                 std::unique_ptr<TConvertTypeOptions> typeOptions, const TSessionFileSetting &setting)
+    : TTaskSession(setting), factory_(factory), item_(std::make_unique<TConvertItem>()) {
+  if (!typeOptions) throw Error("TConvertSession: no conversion type.");
+  typeOptions_ = models_.Add(std::move(typeOptions));
+  rowsSelect_ = models_.Add(std::make_unique<TConvertRowsSelectOptions>());
+  misc_ = models_.Add(std::make_unique<TConvertMiscOptions>());
+}
+
+TConvertSession::TConvertSession(TConvertSessionObjectFactory &factory,
+                                 std::unique_ptr<TConvertTypeOptions> typeOptions, const TSessionFileSetting &setting)
+    : TTaskSession(setting), factory_(&factory), item_(std::make_unique<TConvertItem>()) {
+  if (!typeOptions) throw Error("TConvertSession: no conversion type.");
+  typeOptions_ = models_.Add(std::move(typeOptions));
+#if TABUVERT_HAS_ITEM_MAPS
+  sourceSet_ = models_.Add(factory.NewSourceSetOptions(*typeOptions_));
+  destSet_ = models_.Add(factory.NewDestSetOptions(*typeOptions_));
+  itemMap_ = models_.Add(factory.NewItemMapOptions(*typeOptions_));
+  itemMap_->SetSourceSet(sourceSet_);
+  itemMap_->SetDestSet(destSet_);
+#else
+  throw Error("TConvertSession: the options models are not part of this build.");
+#endif
+  rowsSelect_ = models_.Add(std::make_unique<TConvertRowsSelectOptions>());
+  misc_ = models_.Add(std::make_unique<TConvertMiscOptions>());
+}
+
+TConvertSession::~TConvertSession() = default;
+
+std::string TConvertSession::ItemNoun() const { return TConvertTypeOptions::SetItemNoun(typeOptions_->SourceType); }
+
+#if TABUVERT_HAS_ITEM_MAPS
+
+int TConvertSession::GetItemCount() const { return itemMap_->GetItemCount(); }
+
+void TConvertSession::ConfigOne(int i) {
+  itemMap_->PrepareItem(i);
+  for (const auto &description : models_.GetDescriptions())
+    GlobalLog().Debug(description);
+  item_->SetSeveralItems(GetItemCount() > 1);
+  item_->SetSource(&sourceSet_->CurrentSourceOptions());
+  item_->SetDest(&destSet_->CurrentDestOptions());
+  item_->SetRowsSelectOptions(rowsSelect_);
+  item_->SetMiscOptions(misc_);
+}
+
+void TConvertSession::AfterConvertOne(int i) { itemMap_->AfterItem(i); }
+
+std::string TConvertSession::GetSourceItemName() const { return sourceSet_->CurrentSourceOptions().GetItemName(); }
+
+std::string TConvertSession::GetDestItemName() const { return destSet_->CurrentDestOptions().GetItemName(); }
+
+std::string TConvertSession::GetItemText() const { return sourceSet_->CurrentSourceOptions().GetItemText(); }
+
+bool TConvertSession::IsEmpty() const {
+  if (!FileName().empty()) return false;
+  return destSet_->GetItemText().empty() || GetItemCount() == 0;
+}
+
+std::string TConvertSession::GetSummary() const {
+  return "From : " + sourceSet_->GetItemText(0) + "\r\n" + "To : " + destSet_->GetItemText();
+}
+
+#else
+
+namespace {
+[[noreturn]] void NotInThisBuild() { throw Error("TConvertSession: the options models are not part of this build."); }
+} // namespace
+
+int TConvertSession::GetItemCount() const { NotInThisBuild(); }
+void TConvertSession::ConfigOne(int) { NotInThisBuild(); }
+void TConvertSession::AfterConvertOne(int) { NotInThisBuild(); }
+std::string TConvertSession::GetSourceItemName() const { NotInThisBuild(); }
+std::string TConvertSession::GetDestItemName() const { NotInThisBuild(); }
+std::string TConvertSession::GetItemText() const { NotInThisBuild(); }
+bool TConvertSession::IsEmpty() const { return FileName().empty(); }
+std::string TConvertSession::GetSummary() const { NotInThisBuild(); }
+
+#endif
+
+bool TConvertSession::WritesData() const { return item_->WritesData(); }
+
+void TConvertSession::SaveToFile(const std::string &fileName) { TTaskSession::SaveToFile(fileName); }
+
+void TConvertSession::SaveModels(const std::string &fileName) const { models_.SaveToFile(fileName, ModelSection()); }
+
+void TConvertSession::LoadFromFile(const std::string &fileName) {
+  TTaskSession::LoadFromFile(fileName);
+  models_.LoadFromFile(fileName, ModelSection());
+  if (typeOptions_->ConvertType.empty() && factory_) {
+    typeOptions_->ConvertType = factory_->ConvertTypeOfExtension(ExtractFileExt(fileName));
+    // The item types follow the kind, so that messages name the right items.
+    if (typeOptions_->SourceType.empty())
+      typeOptions_->SourceType = TConvertTypeOptions::SourceTypeOf(typeOptions_->ConvertType);
+    if (typeOptions_->DestType.empty())
+      typeOptions_->DestType = TConvertTypeOptions::DestTypeOf(typeOptions_->ConvertType);
+  }
+}
+
+bool TConvertSession::IsSame(const TTaskSession &other) const {
+  const auto *o = dynamic_cast<const TConvertSession *>(&other);
+  return o && models_.IsSame(o->models_);
+}
+
+std::unique_ptr<TTaskSession> TConvertSession::Clone() const {
+  if (!factory_) throw Error("TConvertSession.Clone: no session object factory.");
+  return factory_->NewSession(typeOptions_->Clone());
+}
+
+} // namespace tabuvert
