@@ -1,0 +1,305 @@
+#include "options/ItemMapOptions.h"
+
+#include "app/CurrentObjects.h"
+#include "app/Log.h"
+#include "db/DBDictionary.h"
+#include "db/DBObjectFactory.h"
+#include "db/TableStruct.h"
+#include "options/DestSetOptions.h"
+#include "options/MyIniFile.h"
+#include "options/SourceSetOptions.h"
+#include "platform/Error.h"
+#include "platform/StrUtil.h"
+#include "schema/CreateDestTableCommand.h"
+#include "schema/TableCreateHelper.h"
+
+namespace tabuvert {
+
+// ---- Session-file texts ----
+
+TItemMapItems ParseTableMaps(std::string_view text) {
+  std::string t(text);
+  if (t.find(';') == std::string::npos) t = ReplaceAll(t, "#", ";");
+  TItemMapItems rows;
+  for (const std::string &part : Split(t, '|')) {
+    std::vector<std::string> f = Split(part, ';');
+    TItemMapItem row;
+    row.Include = MapTextToBool(f[0]);
+    if (!row.Include) continue;
+    if (f.size() > 1) row.SourceName = f[1];
+    if (f.size() > 2) row.DestName = f[2];
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::string FormatTableMaps(const TItemMapItems &rows) {
+  std::string out;
+  for (size_t i = 0; i < rows.size(); ++i)
+    out += (i ? "|" : "") + BoolToListStr(rows[i].Include) + ";" + rows[i].SourceName + ";" + rows[i].DestName;
+  return out;
+}
+
+NameValueList ParseFieldsMaps(std::string_view text) {
+  std::string t(text);
+  if (t.find(';') == std::string::npos) t = ReplaceAll(t, "#", ";");
+  t = ReplaceAll(t, "\"", "");
+  NameValueList maps;
+  if (Trim(t).empty()) return maps;
+  for (const std::string &part : Split(t, ','))
+    maps.Add(part);
+  return maps;
+}
+
+std::string FormatFieldsMaps(const NameValueList &maps) { return ToDelimitedText(maps.Lines()); }
+
+// ---- TItemMapOptions ----
+
+TItemMapOptions::~TItemMapOptions() = default;
+
+int TItemMapOptions::GetItemCount() const { return sourceSet_ ? sourceSet_->GetItemCount() : 0; }
+
+bool TItemMapOptions::IsSame(const TDataConvertModel &other) const {
+  SameClassAs<TItemMapOptions>(other);
+  return true;
+}
+
+TSourceSetOptions &TItemMapOptions::CheckedSourceSet() const {
+  if (!sourceSet_) throw Error(ClassName() + " has no source set");
+  return *sourceSet_;
+}
+
+TDestSetOptions &TItemMapOptions::CheckedDestSet() const {
+  if (!destSet_) throw Error(ClassName() + " has no destination set");
+  return *destSet_;
+}
+
+// ---- TNTo1ItemMapOptions ----
+
+void TNTo1ItemMapOptions::PrepareItem(int index) {
+  CheckedSourceSet().PrepareItem(index);
+  TDestOptions &dest = CheckedDestSet().CurrentDestOptions();
+  dest.manyToOne = true;
+  dest.firstItem = index == 0;
+  dest.lastItem = index + 1 == GetItemCount();
+}
+
+// ---- TItemMapSourceColumnOptions ----
+
+std::vector<std::string> TItemMapSourceColumnOptions::SourceNames() const {
+  std::vector<std::string> names;
+  if (rows_)
+    for (const TItemMapItem &row : *rows_)
+      names.push_back(row.SourceName);
+  return names;
+}
+
+void TItemMapSourceColumnOptions::SetSourceNames(const std::vector<std::string> &names) {
+  if (!rows_) throw Error("The item map has no rows");
+  rows_->clear();
+  for (const std::string &name : names)
+    rows_->push_back(TItemMapItem{true, name, ""});
+}
+
+void TTableItemMapSourceColumnOptions::LoadFromFile(const std::string &fileName, const std::string &sectionName) {
+  TMyIniFile ini(fileName);
+  std::vector<std::string> names;
+  for (const char *key : {"SelectedItems", "SelectedTables", "Tables"}) {
+    names = FromDelimitedText(ini.ReadString(sectionName, key));
+    if (!names.empty()) break;
+  }
+  SetSourceNames(names);
+}
+
+// ---- TTableItemMapDestColumnOptions ----
+
+TTableItemMapDestColumnOptions::TTableItemMapDestColumnOptions()
+    : TTableItemMapDestColumnOptions(CurrentObjects().sourceDBFactory, CurrentObjects().targetDBFactory) {}
+
+TTableItemMapDestColumnOptions::TTableItemMapDestColumnOptions(TDBObjectFactory *sourceFactory,
+                                                               TDBObjectFactory *targetFactory)
+    : sourceFactory_(sourceFactory), targetFactory_(targetFactory), helper_(std::make_unique<TTableCreateHelper>()) {
+  if (targetFactory_) command_ = std::make_unique<TCreateDestTableCommand>(*targetFactory_);
+}
+
+TTableItemMapDestColumnOptions::~TTableItemMapDestColumnOptions() = default;
+
+void TTableItemMapDestColumnOptions::SetSourceSet(TSourceSetOptions *sourceSet) {
+  TItemMapDestColumnOptions::SetSourceSet(sourceSet);
+  translator_.SetSourceOptions(sourceSet ? &sourceSet->CurrentSourceOptions() : nullptr);
+}
+
+void TTableItemMapDestColumnOptions::SetDestSet(TDestSetOptions *destSet) {
+  TItemMapDestColumnOptions::SetDestSet(destSet);
+  translator_.SetDestOptions(destSet ? &destSet->CurrentDestOptions() : nullptr);
+}
+
+bool TTableItemMapDestColumnOptions::FindFieldMap(const std::string &sourceName, std::string &text) const {
+  int i = fieldMaps_.IndexOfName(sourceName);
+  if (i < 0) return false;
+  text = fieldMaps_.ValueFromIndex(size_t(i));
+  return true;
+}
+
+void TTableItemMapDestColumnOptions::SetFieldMap(const std::string &sourceName, const std::string &text) {
+  std::string line = sourceName + "=" + text;
+  int i = fieldMaps_.IndexOfName(sourceName);
+  if (i < 0)
+    fieldMaps_.Add(line);
+  else
+    fieldMaps_[size_t(i)] = line;
+}
+
+std::string TTableItemMapDestColumnOptions::EnsureDestTable(const std::string &name) {
+  std::string result = name;
+  created_ = false;
+  auto *destSet = dynamic_cast<TNItemDestSetOptions *>(destSet_);
+  if (!destSet) throw Error("The destination set of a many-to-many map must hold one table per item");
+  destSet->Container().Refresh();
+  if (!destSet->TableMissing(name)) return result;
+
+  created_ = true;
+  if (!command_ || !targetFactory_) throw Error("Can not create table " + name + ": no target database");
+  auto *container = dynamic_cast<TSchemaContainOptions *>(&destSet->Container());
+  const std::string destSchema = container ? container->DestSchema() : std::string();
+  const std::string targetKind = GetProviderName(targetFactory_->GetDBType());
+  TSourceOptions &source = sourceSet_->CurrentSourceOptions();
+  if (auto *table = dynamic_cast<TTableSourceOptions *>(&source)) {
+    if (!sourceFactory_ || !sourceFactory_->GetDictionary())
+      throw Error("Can not create table " + name + ": no source database");
+    result =
+        command_->CreateFromSourceTable(*sourceFactory_->GetDictionary(), GetProviderName(sourceFactory_->GetDBType()),
+                                        table->SourceSchema(), name, destSchema, targetKind, table->SourceTable());
+  } else {
+    source.Refresh();
+    source.RefreshTableStruct();
+    helper_->Schema = destSchema;
+    helper_->TableName = name;
+    helper_->MapFieldKinds(source.TableStruct().GetFieldTypeNames(), targetKind);
+    result = command_->CreateFromFieldTypes(destSchema, name, helper_->ColumnTypes);
+  }
+  return result;
+}
+
+void TTableItemMapDestColumnOptions::PrepareFieldMap(const std::string &sourceName) {
+  if (!sourceSet_ || !destSet_) throw Error("The item map has no source or destination set");
+  if (created_) {
+    sourceSet_->CurrentSourceOptions().SelectAllColumns();
+    destSet_->CurrentDestOptions().AutoDetectAllDates();
+    SetFieldMap(sourceName, translator_.EncodeFieldMap());
+    return;
+  }
+  std::string text;
+  if (!FindFieldMap(sourceName, text))
+    throw Error("No field map is stored for the source table " + sourceName +
+                "; map its fields, or let its destination table be created");
+  translator_.DecodeFieldMap(text);
+}
+
+void TTableItemMapDestColumnOptions::AfterItem() {
+  if (command_) command_->CreateIndexes();
+}
+
+std::string TTableItemMapDestColumnOptions::GetDestName(int row) const {
+  if (!rows_ || row < 0 || size_t(row) >= rows_->size())
+    throw Error("List index out of bounds (" + std::to_string(row) + ")");
+  return (*rows_)[size_t(row)].DestName;
+}
+
+void TTableItemMapDestColumnOptions::SaveToFile(const std::string &fileName, const std::string &sectionName) const {
+  TMyIniFile ini(fileName);
+  ini.WriteString(sectionName, "TableMaps", rows_ ? FormatTableMaps(*rows_) : std::string());
+  ini.WriteString(sectionName, "FieldsMaps", FormatFieldsMaps(fieldMaps_));
+  ini.UpdateFile();
+}
+
+void TTableItemMapDestColumnOptions::LoadFromFile(const std::string &fileName, const std::string &sectionName) {
+  TMyIniFile ini(fileName);
+  TItemMapItems rows = ParseTableMaps(ini.ReadString(sectionName, "TableMaps"));
+  NameValueList maps = ParseFieldsMaps(ini.ReadString(sectionName, "FieldsMaps"));
+  if (rows_) *rows_ = std::move(rows);
+  fieldMaps_ = std::move(maps);
+}
+
+bool TTableItemMapDestColumnOptions::IsSame(const TDataConvertModel &other) const {
+  return fieldMaps_ == SameClassAs<TTableItemMapDestColumnOptions>(other).fieldMaps_;
+}
+
+// ---- TNToNItemMapOptions ----
+
+TNToNItemMapOptions::TNToNItemMapOptions(std::unique_ptr<TItemMapSourceColumnOptions> sourceColumns,
+                                         std::unique_ptr<TItemMapDestColumnOptions> destColumns)
+    : sourceColumns_(std::move(sourceColumns)), destColumns_(std::move(destColumns)) {
+  if (!sourceColumns_ || !destColumns_) throw Error("A many-to-many item map needs both of its halves");
+  sourceColumns_->SetRows(&rows_);
+  destColumns_->SetRows(&rows_);
+}
+
+TNToNItemMapOptions::~TNToNItemMapOptions() = default;
+
+void TNToNItemMapOptions::SetSourceSet(TSourceSetOptions *sourceSet) {
+  TItemMapOptions::SetSourceSet(sourceSet);
+  sourceColumns_->SetSourceSet(sourceSet);
+  destColumns_->SetSourceSet(sourceSet);
+}
+
+void TNToNItemMapOptions::SetDestSet(TDestSetOptions *destSet) {
+  TItemMapOptions::SetDestSet(destSet);
+  destColumns_->SetDestSet(destSet);
+}
+
+int TNToNItemMapOptions::GetItemCount() const {
+  int n = 0;
+  for (const TItemMapItem &row : rows_)
+    if (row.Include) ++n;
+  return n;
+}
+
+int TNToNItemMapOptions::GetOriginIndex(int index) const {
+  int seen = -1;
+  for (size_t i = 0; i < rows_.size(); ++i)
+    if (rows_[i].Include && ++seen == index) return int(i);
+  throw Error("TNToNItemMapOptions.GetOriginIndex(" + std::to_string(index) + ")");
+}
+
+void TNToNItemMapOptions::PrepareItem(int index) {
+  TItemMapItem &row = rows_[size_t(GetOriginIndex(index))];
+  const std::string src = row.SourceName;
+  std::string dest = row.DestName;
+
+  auto *sourceSet = dynamic_cast<TNItemSourceSetOptions *>(&CheckedSourceSet());
+  if (!sourceSet) throw Error("The source set of a many-to-many map must hold one table per item");
+  int position = sourceSet->IndexOfItem(src);
+  if (position < 0) throw Error("The source table " + src + " is not among the chosen tables");
+  sourceSet->PrepareItem(position);
+
+  if (SameText(dest, TItemMapItem::kToBeCreated)) dest = sourceSet->DestNameForItem(src);
+  try {
+    dest = destColumns_->EnsureDestTable(dest);
+  } catch (const std::exception &e) {
+    GlobalLog().Error(e.what());
+  }
+
+  row.DestName = dest;
+  CheckedDestSet().PrepareItem(TReferableItems(dest, src));
+  destColumns_->PrepareFieldMap(src);
+}
+
+void TNToNItemMapOptions::AfterItem(int) { destColumns_->AfterItem(); }
+
+void TNToNItemMapOptions::SaveToFile(const std::string &fileName, const std::string &sectionName) const {
+  sourceColumns_->SaveToFile(fileName, sectionName);
+  destColumns_->SaveToFile(fileName, sectionName);
+}
+
+void TNToNItemMapOptions::LoadFromFile(const std::string &fileName, const std::string &sectionName) {
+  sourceColumns_->LoadFromFile(fileName, sectionName);
+  destColumns_->LoadFromFile(fileName, sectionName);
+}
+
+bool TNToNItemMapOptions::IsSame(const TDataConvertModel &other) const {
+  const auto &o = SameClassAs<TNToNItemMapOptions>(other);
+  return rows_ == o.rows_ && sourceColumns_->IsSame(*o.sourceColumns_) && destColumns_->IsSame(*o.destColumns_);
+}
+
+} // namespace tabuvert
