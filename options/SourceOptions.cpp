@@ -219,17 +219,17 @@ void TSourceOptions::Refresh() {
   TDataReader &r = *reader_;
   r.OpenFirst(kSampleRowCount);
   try {
-    int64_t n = std::min<int64_t>(r.GetRecordCount(), kSampleRowCount);
     int c = r.GetColumnCount();
     for (int i = 0; i < c; ++i)
       originColumns_.push_back(r.GetColumnName(i));
-    for (int64_t row = 1; row <= n && r.HasNext(); ++row) {
+    // The rows the reader has, up to ten: its count may be unknown (-1) or stale.
+    for (int row = 1; row <= kSampleRowCount && r.HasNext(); ++row) {
       std::vector<std::string> values;
       values.reserve(size_t(c));
       for (int i = 0; i < c; ++i)
         values.push_back(std::string(r.GetValue(i).Text()));
       sampleRows_.push_back(std::move(values));
-      if (row < n) r.Next();
+      if (row < kSampleRowCount) r.Next();
     }
   } catch (...) {
     r.Close();

@@ -31,6 +31,7 @@ struct ItemRun {
   int64_t total = 0, converted = 0, errors = 0;
   std::string messageText, errorText, stage;
   int begins = 0, ends = 0, stops = 0, errorEvents = 0;
+  int64_t totalAtBegin = 0;
 };
 
 class CopyTest : public SourceDestFixture {
@@ -54,7 +55,10 @@ protected:
     item.SetMiscOptions(&misc);
     TGridDataConverter loop;
     ItemRun r;
-    loop.Status().OnConvertBegin = [&](TConvertStatus &) { ++r.begins; };
+    loop.Status().OnConvertBegin = [&](TConvertStatus &s) {
+      ++r.begins;
+      r.totalAtBegin = s.Total;
+    };
     loop.Status().OnConvertEnd = [&](TConvertStatus &) { ++r.ends; };
     loop.Status().OnConvertStopped = [&](TConvertStatus &) { ++r.stops; };
     loop.Status().OnConvertError = [&](TConvertStatus &) { ++r.errorEvents; };
@@ -74,6 +78,14 @@ protected:
     Mysql("create table `" + name + "` (id int primary key, name varchar(40))");
     if (n > 0) Mysql("insert into `" + name + "` select seq, concat('n', seq) from seq_1_to_" + std::to_string(n));
     Sqlite("create table \"" + name + "\" (" + targetColumns + ")");
+  }
+
+  // A session status counter of the source connection (the one the options read through).
+  int64_t SourceStatus(const std::string &name) {
+    auto q = source_->GetConnection().CreateQuery();
+    q->SetSQL("show session status like '" + name + "'");
+    q->Open();
+    return StrToInt64Def(q->Fields(1).AsString(), -1);
   }
 
   TConvertRowsSelectOptions rows;
@@ -263,6 +275,8 @@ TEST_F(CopyTest, FailedCountStillCopiesEveryRow) {
   dest->AddLoadedEntry({"b", "", "", false});
   ItemRun r = Run(source, *dest);
   ASSERT_EQ(r.error, "");
+  EXPECT_EQ(source.SampleRows().size(), 10u); // the sample too is read up to the reader's end
+  EXPECT_EQ(r.totalAtBegin, -1);
   EXPECT_EQ(r.errors, 0);
   EXPECT_EQ(r.converted, 30);
   EXPECT_EQ(r.total, 30); // what was read
@@ -301,6 +315,23 @@ TEST_F(CopyTest, SqlFileReceivesStatementsAndTheDatabaseNothing) {
   EXPECT_EQ(SqliteRows("select id, name from s"), (std::vector<TextRow>{R({"99", "kept"})}));
 }
 
+TEST_F(CopyTest, SampleReadsTenRowsOfALargeTable) {
+  NumberedTables("big", 200000);
+  auto source = TableSource("big");
+  int64_t before = SourceStatus("Rows_read");
+  source->Refresh();
+  int64_t read = SourceStatus("Rows_read") - before;
+  EXPECT_EQ(source->SampleRows().size(), 10u);
+  EXPECT_EQ(source->SampleRows()[9], (std::vector<std::string>{"10", "n10"}));
+  EXPECT_LT(read, 1000); // the server read a few rows, not the table
+  const auto &reader = dynamic_cast<TUniDBReader &>(source->DBReader());
+  EXPECT_TRUE(EndsText(" limit 10", reader.OpenedSQL())) << reader.OpenedSQL();
+  // The reader is ready for the whole table again.
+  source->SelectAllColumns();
+  source->PrepareReader();
+  EXPECT_EQ(source->DBReader().SQL(), "select `id`,`name` from `" + SourceDB() + "`.`big`");
+}
+
 TEST_F(CopyTest, StructOnlyWritesNoRows) {
   auto dest = TableDest("x", "Struct Only");
   EXPECT_FALSE(dest->WritesRows());
@@ -335,6 +366,33 @@ TEST_F(CopyTest, ManyTablesIntoTablesOfASchema) {
   EXPECT_EQ(dests.ItemOptions().GetItemName(), "q");
   EXPECT_EQ(SqliteRows("select id, x from a_b"), (std::vector<TextRow>{R({"1", "p"})}));
   EXPECT_EQ(SqliteValue("select group_concat(id || y || z, ',') from q"), "2r3,4s5");
+}
+
+// Not run by default: copies TV_ROWS rows (default 1,000,000) through the options models and
+// the record loop, for measuring time and peak memory (/usr/bin/time -v).
+TEST_F(CopyTest, DISABLED_LargeCopy) {
+  const char *env = getenv("TV_ROWS");
+  int n = env ? atoi(env) : 1000000;
+  Mysql("create table m (id int primary key, name varchar(40), created datetime, price decimal(12,2), note text)");
+  Mysql("insert into m select seq, concat('name ', seq), '2024-01-02 03:04:05' + interval seq second, seq / 100, "
+        "repeat('x', 50) from seq_1_to_" +
+        std::to_string(n));
+  Sqlite("create table m (id integer, name text, created text, price numeric, note text)");
+  auto source = TableSource("m");
+  auto dest = TableDest("m");
+  double start = TConvertStatus::TickCount();
+  ItemRun r = Run(*source, *dest);
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.converted, n);
+  EXPECT_EQ(SqliteValue("select count(*) from m"), std::to_string(n));
+  printf("copied %d rows in %.0f ms\n", n, TConvertStatus::TickCount() - start);
+  // A row window of ten rows over the same table.
+  rows.LoadRowsType = "Part";
+  rows.LoadRows = 10;
+  start = TConvertStatus::TickCount();
+  r = Run(*source, *dest);
+  EXPECT_EQ(r.converted, 10);
+  printf("copied a window of 10 rows in %.0f ms\n", TConvertStatus::TickCount() - start);
 }
 
 } // namespace
