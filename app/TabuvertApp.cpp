@@ -4,6 +4,7 @@
 
 #include "app/AppPlugins.h"
 #include "app/CommandLineHelp.h"
+#include "app/ConvertSessionCmdHandler.h"
 #include "app/Log.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
@@ -37,6 +38,7 @@ void InstallModules() {
   plugins.isSessionFile = [](TDBToDBSessionObjectFactory *f, const std::string &file) {
     return f && f->IsSessionFile(file);
   };
+  plugins.runSession = &TConvertSessionCmdHandler::RunWithSessionLayer;
 }
 
 int RunTabuvert(int argc, char **argv) {

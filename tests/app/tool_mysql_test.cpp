@@ -55,9 +55,8 @@ TEST_F(ToolTest, MissingWorkspaceWritesOneLine) {
 
 TEST_F(ToolTest, SessionAndWorkspaceReports) {
   WriteFileText(d.File("notes.txt"), "x");
-  WriteFileText(d.File("copy.uld"), "[SourceDB]\n");
   WriteFileText(d.File("other.ULD"), "[SourceDB]\n");
-  WriteFileText(d.File("ws.txt"), Expand("{d}/copy.uld\r\n\r\n{d}/notes.txt\r\n{d}/gone.ulq\r\n", d));
+  WriteFileText(d.File("ws.txt"), Expand("\r\n{d}/notes.txt\r\n{d}/gone.ulq\r\n", d));
   // Nothing of these could run: exit code 2.
   struct Case {
     const char *name;
@@ -69,18 +68,12 @@ TEST_F(ToolTest, SessionAndWorkspaceReports) {
       {"invalid session",
        {"logfile={d}/t.log", "session={d}/notes.txt"},
        {I("{d}/notes.txt"), E("invalid session file: {d}/notes.txt")}},
-      {"session kind without the session layer",
-       {"logfile={d}/t.log", "session={d}/copy.uld"},
-       {I("{d}/copy.uld"),
-        E("session file: {d}/copy.uld can not run: running session files is not available in this build.")}},
       {"session extension in another case",
        {"logfile={d}/t.log", "session={d}/other.ULD"},
        {I("{d}/other.ULD"), E("invalid session file: {d}/other.ULD")}},
       {"workspace lines in order, blank line included",
        {"logfile={d}/t.log", "workspace={d}/ws.txt"},
-       {I("{d}/ws.txt"), I("{d}/copy.uld"),
-        E("session file: {d}/copy.uld can not run: running session files is not available in this build."),
-        E("session file:  not exists."), I("{d}/notes.txt"), E("invalid session file: {d}/notes.txt"),
+       {I("{d}/ws.txt"), E("session file:  not exists."), I("{d}/notes.txt"), E("invalid session file: {d}/notes.txt"),
         E("session file: {d}/gone.ulq not exists.")}},
       {"workspace before session",
        {"session={d}/notes.txt", "logfile={d}/t.log", "workspace=/no/w.txt"},
