@@ -274,15 +274,23 @@ void TNToNItemMapOptions::PrepareItem(int index) {
   sourceSet->PrepareItem(position);
 
   if (SameText(dest, TItemMapItem::kToBeCreated)) dest = sourceSet->DestNameForItem(src);
+  std::string createError;
   try {
     dest = destColumns_->EnsureDestTable(dest);
   } catch (const std::exception &e) {
-    GlobalLog().Error(e.what());
+    createError = e.what();
+    GlobalLog().Error(createError);
   }
 
   row.DestName = dest;
-  CheckedDestSet().PrepareItem(TReferableItems(dest, src));
-  destColumns_->PrepareFieldMap(src);
+  try {
+    CheckedDestSet().PrepareItem(TReferableItems(dest, src));
+    destColumns_->PrepareFieldMap(src);
+  } catch (const std::exception &e) {
+    // The item fails on the table that could not be made: say why it is missing.
+    if (createError.empty()) throw;
+    throw Error("Can not create table " + dest + ": " + createError + "\r\n" + e.what());
+  }
 }
 
 void TNToNItemMapOptions::AfterItem(int) { destColumns_->AfterItem(); }

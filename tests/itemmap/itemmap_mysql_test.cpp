@@ -264,3 +264,20 @@ TEST_F(ItemMapOnServers, ManyIntoOneWritesThreeTablesThroughOneWriter) {
   EXPECT_EQ(SqliteRows("select group_concat(name, ',') from (select name from parts order by name)")[0][0],
             "p1a,p1b,p2a,p2b,p3a,p3b");
 }
+
+// A table that cannot be created fails its item with the reason, and stores no field map.
+TEST_F(ItemMapOnServers, TableThatCannotBeCreatedFailsItsItem) {
+  SourceTables();
+  Sqlite("create index users on sales (who)"); // takes the name in the file
+  NToN s(WriteSession("-1;users;To Be Created|-1;orders;sales", "orders=" + kOrdersMap));
+  try {
+    s.Run(0);
+    FAIL() << "no error";
+  } catch (const Error &e) {
+    EXPECT_EQ(e.message(), "Can not create table users: there is already an index named users\r\nno such table: users");
+  }
+  std::string map;
+  EXPECT_FALSE(s.DestColumns().FindFieldMap("users", map)) << map;
+  s.Run(1);
+  EXPECT_EQ(SqliteRows("select count(*) from sales")[0][0], "2");
+}
