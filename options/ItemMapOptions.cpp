@@ -153,6 +153,15 @@ void TTableItemMapDestColumnOptions::SetFieldMap(const std::string &sourceName, 
 std::string TTableItemMapDestColumnOptions::EnsureDestTable(const std::string &name) {
   std::string result = name;
   created_ = false;
+  // Indexes of a table whose item ended before its AfterItem still come, before the next
+  // table is planned.
+  if (command_ && command_->IndexesPending()) {
+    try {
+      command_->CreateIndexes();
+    } catch (const std::exception &e) {
+      GlobalLog().Error(e.what());
+    }
+  }
   auto *destSet = dynamic_cast<TNItemDestSetOptions *>(destSet_);
   if (!destSet) throw Error("The destination set of a many-to-many map must hold one table per item");
   destSet->Container().Refresh();
