@@ -170,6 +170,17 @@ void TSourceOptions::SetSelection(std::vector<int> positions, std::vector<std::s
 void TSourceOptions::PrepareConvert() {
   BeforePrepare();
   Refresh();
+  // A selection of names only (older files name the columns without positions) selects
+  // the named columns that exist.
+  if (positions_.empty() && !names_.empty()) {
+    std::vector<std::string> names;
+    for (const std::string &name : names_)
+      if (int p = IndexOfColumn(name); p >= 0) {
+        positions_.push_back(p);
+        names.push_back(originColumns_[size_t(p)]);
+      }
+    names_ = names;
+  }
   CheckSelection();
   if (positions_.empty()) SelectAllColumns();
   FillTableStruct();
