@@ -110,7 +110,11 @@ std::string TConvertSession::GetItemText() const { return sourceSet_->CurrentSou
 
 bool TConvertSession::IsEmpty() const {
   if (!FileName().empty()) return false;
-  return destSet_->GetItemText().empty() || GetItemCount() == 0;
+  // A one-table destination always names its database; it is empty until a table is chosen.
+  const bool noDest = dynamic_cast<const T1ItemDestSetOptions *>(destSet_)
+                          ? destSet_->CurrentDestOptions().GetItemName().empty()
+                          : destSet_->GetItemText().empty();
+  return noDest || GetItemCount() == 0;
 }
 
 std::string TConvertSession::GetSummary() const {

@@ -103,6 +103,8 @@ void TConvertSessionExecutor::ConvertItems() {
   totalRecords_ = 0;
   std::vector<std::string> failed, succeeded;
   TConvertStatus &status = converter_->Status();
+  // A stop asked for while no run was going does not cancel this run.
+  stopRequested_ = false;
   Output("Start Convert");
   int attempted = 0;
   for (int i = 0; i < itemCount_ && !stopRequested_; ++i) {

@@ -296,8 +296,9 @@ TEST(SessionExecutor, StopDuringTheSecondOfFiveItems) {
                                     "BeginItem b", "ItemResult Partly", "ItemRows 2", "ItemDest dst_b",  //
                                     "TotalRecords 7"}));
 
-  // The next run starts afresh.
+  // The next run starts afresh, also after a stop asked for between runs.
   run.exec.Converter().SetProcessMessages(nullptr);
+  run.exec.Stop();
   EXPECT_TRUE(run.exec.Execute());
   EXPECT_EQ(run.exec.TotalRecords(), 25);
 }
