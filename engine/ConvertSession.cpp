@@ -5,17 +5,13 @@
 #include "options/ConvertMiscOptions.h"
 #include "options/ConvertRowsSelectOptions.h"
 #include "options/ConvertTypeOptions.h"
+#include "options/DestSetOptions.h"
+#include "options/ItemMapOptions.h"
 #include "options/RecentFileList.h"
 #include "options/SessionObjectFactory.h"
+#include "options/SourceSetOptions.h"
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
-
-#include "options/DestSetOptions.h"
-#include "options/SourceSetOptions.h"
-// The item maps join when their models are built.
-#if TABUVERT_HAS_ITEM_MAPS
-#include "options/ItemMapOptions.h"
-#endif
 
 namespace tabuvert {
 
@@ -68,15 +64,11 @@ TConvertSession::TConvertSession(TConvertSessionObjectFactory &factory,
     : TTaskSession(setting), factory_(&factory), item_(std::make_unique<TConvertItem>()) {
   if (!typeOptions) throw Error("TConvertSession: no conversion type.");
   typeOptions_ = models_.Add(std::move(typeOptions));
-#if TABUVERT_HAS_ITEM_MAPS
   sourceSet_ = models_.Add(factory.NewSourceSetOptions(*typeOptions_));
   destSet_ = models_.Add(factory.NewDestSetOptions(*typeOptions_));
   itemMap_ = models_.Add(factory.NewItemMapOptions(*typeOptions_));
   itemMap_->SetSourceSet(sourceSet_);
   itemMap_->SetDestSet(destSet_);
-#else
-  throw Error("TConvertSession: the options models are not part of this build.");
-#endif
   rowsSelect_ = models_.Add(std::make_unique<TConvertRowsSelectOptions>());
   misc_ = models_.Add(std::make_unique<TConvertMiscOptions>());
 }
@@ -84,8 +76,6 @@ TConvertSession::TConvertSession(TConvertSessionObjectFactory &factory,
 TConvertSession::~TConvertSession() = default;
 
 std::string TConvertSession::ItemNoun() const { return TConvertTypeOptions::SetItemNoun(typeOptions_->SourceType); }
-
-#if TABUVERT_HAS_ITEM_MAPS
 
 int TConvertSession::GetItemCount() const { return itemMap_->GetItemCount(); }
 
@@ -120,23 +110,6 @@ bool TConvertSession::IsEmpty() const {
 std::string TConvertSession::GetSummary() const {
   return "From : " + sourceSet_->GetItemText(0) + "\r\n" + "To : " + destSet_->GetItemText();
 }
-
-#else
-
-namespace {
-[[noreturn]] void NotInThisBuild() { throw Error("TConvertSession: the options models are not part of this build."); }
-} // namespace
-
-int TConvertSession::GetItemCount() const { NotInThisBuild(); }
-void TConvertSession::ConfigOne(int) { NotInThisBuild(); }
-void TConvertSession::AfterConvertOne(int) { NotInThisBuild(); }
-std::string TConvertSession::GetSourceItemName() const { NotInThisBuild(); }
-std::string TConvertSession::GetDestItemName() const { NotInThisBuild(); }
-std::string TConvertSession::GetItemText() const { NotInThisBuild(); }
-bool TConvertSession::IsEmpty() const { return FileName().empty(); }
-std::string TConvertSession::GetSummary() const { NotInThisBuild(); }
-
-#endif
 
 bool TConvertSession::WritesData() const { return item_->WritesData(); }
 

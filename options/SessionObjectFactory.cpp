@@ -5,26 +5,16 @@
 #include "engine/LogConvertOutputer.h"
 #include "engine/SessionExecutor.h"
 #include "options/ConvertTypeOptions.h"
+#include "options/DestOptions.h"
+#include "options/DestSetOptions.h"
+#include "options/ItemMapOptions.h"
+#include "options/SourceOptions.h"
+#include "options/SourceSetOptions.h"
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
 #include "platform/StrUtil.h"
 
-#include "options/DestOptions.h"
-#include "options/DestSetOptions.h"
-#include "options/SourceOptions.h"
-#include "options/SourceSetOptions.h"
-// The item maps join when their models are built.
-#if TABUVERT_HAS_ITEM_MAPS
-#include "options/ItemMapOptions.h"
-#endif
-
 namespace tabuvert {
-
-namespace {
-
-[[noreturn]] void NotInThisBuild(const std::string &what) { throw Error(what + ": not part of this build."); }
-
-} // namespace
 
 // ---- TConvertSessionObjectFactory ----
 
@@ -240,8 +230,6 @@ TConvertSessionObjectFactory::NewDestSetOptions(const TConvertTypeOptions &typeO
   return std::make_unique<TNItemDestSetOptions>(NewDestOptions(itemType), NewDestSetContainOptions(itemType));
 }
 
-#if TABUVERT_HAS_ITEM_MAPS
-
 std::unique_ptr<TItemMapOptions>
 TConvertSessionObjectFactory::NewItemMapOptions(const TConvertTypeOptions &typeOptions) {
   switch (ShapeOf(typeOptions, "NewItemMapOptions")) {
@@ -252,16 +240,6 @@ TConvertSessionObjectFactory::NewItemMapOptions(const TConvertTypeOptions &typeO
   return std::make_unique<TNToNItemMapOptions>(NewItemMapSourceColumnOptions(typeOptions.SourceType),
                                                NewItemMapDestColumnOptions(typeOptions.DestType));
 }
-
-#else
-
-std::unique_ptr<TItemMapOptions>
-TConvertSessionObjectFactory::NewItemMapOptions(const TConvertTypeOptions &typeOptions) {
-  ShapeOf(typeOptions, "NewItemMapOptions");
-  NotInThisBuild("NewItemMapOptions");
-}
-
-#endif
 
 // ---- Pages ----
 
@@ -321,8 +299,6 @@ void CheckTableSet(const std::string &type, const std::string &operation, const 
 }
 } // namespace
 
-#if TABUVERT_HAS_ITEM_MAPS
-
 std::unique_ptr<TItemMapSourceColumnOptions>
 TDBToDBSessionObjectFactory::NewItemMapSourceColumnOptions(const std::string &sourceType) {
   CheckTableSet(sourceType, "NewItemMapSourceColumnOptions", "SourceType");
@@ -334,22 +310,6 @@ TDBToDBSessionObjectFactory::NewItemMapDestColumnOptions(const std::string &dest
   CheckTableSet(destType, "NewItemMapDestColumnOptions", "DestType");
   return std::make_unique<TTableItemMapDestColumnOptions>();
 }
-
-#else
-
-std::unique_ptr<TItemMapSourceColumnOptions>
-TDBToDBSessionObjectFactory::NewItemMapSourceColumnOptions(const std::string &sourceType) {
-  CheckTableSet(sourceType, "NewItemMapSourceColumnOptions", "SourceType");
-  NotInThisBuild("NewItemMapSourceColumnOptions");
-}
-
-std::unique_ptr<TItemMapDestColumnOptions>
-TDBToDBSessionObjectFactory::NewItemMapDestColumnOptions(const std::string &destType) {
-  CheckTableSet(destType, "NewItemMapDestColumnOptions", "DestType");
-  NotInThisBuild("NewItemMapDestColumnOptions");
-}
-
-#endif
 
 std::unique_ptr<TObject> TDBToDBSessionObjectFactory::NewItemMapSourceColumnController(const std::string &sourceType) {
   CheckTableSet(sourceType, "NewItemMapSourceColumnController", "SourceType");

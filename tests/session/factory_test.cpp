@@ -1,5 +1,5 @@
 // The session object factory: kinds, extensions and file settings, the role tables and
-// their error texts, the shapes of type options and the wizard pages.
+// their error texts, the models it makes for each kind and the wizard pages.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,6 +12,7 @@
 #include "db/sqlite/SqliteRegistration.h"
 #include "options/ConvertTypeOptions.h"
 #include "options/DestSetOptions.h"
+#include "options/ItemMapOptions.h"
 #include "options/SessionObjectFactory.h"
 #include "options/SourceSetOptions.h"
 #include "platform/Error.h"
@@ -224,4 +225,39 @@ TEST(SessionObjectFactory, OptionsModelsByNameAndByKind) {
     EXPECT_EQ(dest->ClassName(), c.destSet) << c.kind;
     EXPECT_EQ(dest->ItemOptions().ClassName(), c.destItem) << c.kind;
   }
+}
+
+TEST(SessionObjectFactory, ItemMapModelPerKindAndTheHalvesOfManyToMany) {
+  TDBToDBSessionObjectFactory f;
+  const struct {
+    const char *kind, *itemMap;
+  } cases[] = {{"TableToTable", "T1To1ItemMapOptions"},
+               {"QueryToTable", "T1To1ItemMapOptions"},
+               {"TableSetToTable", "TNTo1ItemMapOptions"},
+               {"TableSetToTableSet", "TNToNItemMapOptions"}};
+  for (const auto &c : cases)
+    EXPECT_EQ(f.NewItemMapOptions(TConvertTypeOptions(c.kind))->ClassName(), c.itemMap) << c.kind;
+  auto nn = f.NewItemMapOptions(TConvertTypeOptions("TableSetToTableSet"));
+  auto &map = dynamic_cast<TNToNItemMapOptions &>(*nn);
+  EXPECT_EQ(map.SourceColumns().ClassName(), "TTableItemMapSourceColumnOptions");
+  EXPECT_EQ(map.DestColumns().ClassName(), "TTableItemMapDestColumnOptions");
+
+  TConvertTypeOptions bad;
+  bad.ConvertType = "QueryToTableSet";
+  bad.SourceType = "Query";
+  bad.DestType = "TableSet";
+  const struct {
+    std::function<void()> call;
+    std::string message;
+  } refusals[] = {
+      {[&] { f.NewItemMapOptions(bad); },
+       "TConvertSessionObjectFactory.NewItemMapOptions Error ConvertTypeOptions: ConvertType: QueryToTableSet, "
+       "SourceType: Query, DestType: TableSet, SourceStoreType: "},
+      {[&] { f.NewItemMapSourceColumnOptions("Table"); },
+       "TDBToDBSessionObjectFactory.NewItemMapSourceColumnOptions Error SourceType: Table"},
+      {[&] { f.NewItemMapDestColumnOptions("Table"); },
+       "TDBToDBSessionObjectFactory.NewItemMapDestColumnOptions Error DestType: Table"},
+  };
+  for (const auto &r : refusals)
+    EXPECT_EQ(ErrorOf(r.call), r.message);
 }
