@@ -283,6 +283,8 @@ void TNToNItemMapOptions::PrepareItem(int index) {
   sourceSet->PrepareItem(position);
 
   if (SameText(dest, TItemMapItem::kToBeCreated)) dest = sourceSet->DestNameForItem(src);
+  // The destination options open the table under its safe name; it is made under that name.
+  if (auto *destSet = dynamic_cast<TNItemDestSetOptions *>(destSet_)) dest = destSet->Container().SafeTableName(dest);
   std::string createError;
   try {
     dest = destColumns_->EnsureDestTable(dest);

@@ -281,3 +281,18 @@ TEST_F(ItemMapOnServers, TableThatCannotBeCreatedFailsItsItem) {
   s.Run(1);
   EXPECT_EQ(SqliteRows("select count(*) from sales")[0][0], "2");
 }
+
+// A source name holding a slash: the table is made under the safe name the destination
+// options open.
+TEST_F(ItemMapOnServers, CreatedTableTakesTheSafeName) {
+  Mysql("create table `a/b` (id int, name varchar(10))");
+  Mysql("insert into `a/b` values (1, 'x')");
+  std::string file = dir_.File("slash.ula");
+  WriteFileText(file, "[Load]\nSourceSchema=" + db_->Name() +
+                          "\nSelectedItems=a/b\nLoadType=Append\nTableMaps=-1;a/b;To Be Created\nFieldsMaps=\n");
+  NToN s(file);
+  s.Run(0);
+  EXPECT_EQ(s.map.Rows()[0].DestName, "a_b");
+  EXPECT_EQ(SqliteRows("select id, name from a_b"), (std::vector<Row>{{"1", "x"}}));
+  EXPECT_TRUE(SqliteRows("select name from sqlite_master where name = 'a/b'").empty());
+}
