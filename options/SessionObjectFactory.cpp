@@ -241,6 +241,78 @@ TConvertSessionObjectFactory::NewItemMapOptions(const TConvertTypeOptions &typeO
                                                NewItemMapDestColumnOptions(typeOptions.DestType));
 }
 
+TConvertSessionObjectFactory::TKindClass TConvertSessionObjectFactory::KindClass(const std::string &operation,
+                                                                                 const TConvertTypeOptions &t) const {
+  const std::string &source = t.SourceType, &dest = t.DestType;
+  const std::string sourceItem = TConvertTypeOptions::SetItemType(source);
+  const std::string destItem = TConvertTypeOptions::SetItemType(dest);
+
+  // By destination type.
+  const bool destSetOfItems = dest == "TableSet" || dest == "MongoCollectionSet";
+  if (operation == "NewPreviewUIPackage") return {dest == "Table" ? "TGridPreviewUIPackage" : "TPartUIPackage", {}};
+  if (operation == "NewPreviewController")
+    return {dest == "Table" ? "TGridPreviewController" : "TNullPreviewController", {}};
+  if (operation == "NewFieldMapUIPackage") return {destSetOfItems ? "TPartUIPackage" : "TFieldMapUIPackage", {}};
+  if (operation == "NewFieldMapController") {
+    if (dest == "Table") return {"TTableFieldMapController", {}};
+    if (destSetOfItems) return {"TNullFieldMapController", {}};
+    throw Error("TConvertSessionObjectFactory.NewFieldMapController Error ConvertTypeOptions: " +
+                t.GetErrorDescription());
+  }
+  if (operation == "NewConvertUIPackage")
+    return {t.IsManyToMany() ? "TBatchConvertUIPackage" : "TConvertUIPackage", {}};
+  if (operation == "NewItemMapController" && !t.IsOneToOne() && !t.IsManyToOne() && !t.IsManyToMany()) return {};
+
+  // By kind: one-to-one, many-to-one, many-to-many.
+  if (operation == "NewSourceAreaUIPackage") {
+    switch (ShapeOf(t, operation)) {
+    case TSessionShape::OneToOne: return {"T" + GetSourceTypeClass(source, "SourceUIPackage"), {source}};
+    case TSessionShape::ManyToOne: return {"TNItemSourceSetUIPackage", {sourceItem, "SetTypeNTo1"}};
+    case TSessionShape::ManyToMany: break;
+    }
+    return {"TNItemSourceSetUIPackage", {sourceItem, "SetTypeNToN"}};
+  }
+  if (operation == "NewDestAreaUIPackage") {
+    if (ShapeOf(t, operation) == TSessionShape::ManyToMany) return {"TNItemDestSetUIPackage", {destItem}};
+    return {"T" + GetDestTypeClass(dest, "DestUIPackage"), {dest}};
+  }
+  const struct Row {
+    const char *operation;
+    TKindClass oneToOne, manyToOne, manyToMany;
+  } rows[] = {
+      {"NewSourceSetController",
+       {"T1ItemSourceSetController", {source}},
+       {"TNItemSourceSetController", {sourceItem, "SetTypeNTo1"}},
+       {"TNItemSourceSetController", {sourceItem, "SetTypeNToN"}}},
+      {"NewDestSetController",
+       {"T1ItemDestSetController", {dest}},
+       {"T1ItemDestSetController", {dest}},
+       {"TNItemDestSetController", {destItem}}},
+      {"NewExecuteUIPackage",
+       {"TConvertExecuteUIPackage", {}},
+       {"TNItemConvertExecuteUIPackage", {}},
+       {"TNItemConvertExecuteUIPackage", {}}},
+      {"NewExcuteController",
+       {"TConvertSessionExecuteController", {}},
+       {"TNItemConvertSessionExecuteController", {}},
+       {"TNItemConvertSessionExecuteController", {}}},
+      {"NewItemMapUIPackage", {"TNullItemMapUIPackage", {}}, {"TNullItemMapUIPackage", {}}, {"TItemMapUIPackage", {}}},
+      {"NewItemMapController",
+       {"TNullItemMapController", {}},
+       {"TNullItemMapController", {}},
+       {"TNToNItemMapController", {}}},
+  };
+  for (const Row &row : rows) {
+    if (operation != row.operation) continue;
+    switch (ShapeOf(t, operation)) {
+    case TSessionShape::OneToOne: return row.oneToOne;
+    case TSessionShape::ManyToOne: return row.manyToOne;
+    case TSessionShape::ManyToMany: return row.manyToMany;
+    }
+  }
+  throw Error("TConvertSessionObjectFactory.KindClass: unknown operation " + operation);
+}
+
 // ---- Pages ----
 
 std::string TConvertSessionObjectFactory::PageClassName(const std::string &itemType,

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "options/SessionFileSetting.h"
 #include "platform/NameValueList.h"
@@ -96,6 +97,21 @@ public:
   std::unique_ptr<TSourceSetOptions> NewSourceSetOptions(const TConvertTypeOptions &typeOptions);
   std::unique_ptr<TDestSetOptions> NewDestSetOptions(const TConvertTypeOptions &typeOptions);
   std::unique_ptr<TItemMapOptions> NewItemMapOptions(const TConvertTypeOptions &typeOptions);
+
+  // ---- Parts of the wizards that depend on the kind ----
+  // The class the window face makes for operation ("NewSourceAreaUIPackage",
+  // "NewDestAreaUIPackage", "NewSourceSetController", "NewDestSetController",
+  // "NewExecuteUIPackage", "NewExcuteController", "NewItemMapUIPackage",
+  // "NewItemMapController", "NewPreviewUIPackage", "NewPreviewController",
+  // "NewFieldMapUIPackage", "NewFieldMapController", "NewConvertUIPackage") and the type
+  // texts its constructor takes. ClassName is empty where the operation makes nothing
+  // (the item-map controller of a plain source into a set). Raises the operation's
+  // "Error ConvertTypeOptions" for a kind it refuses, and Error for an unknown operation.
+  struct TKindClass {
+    std::string ClassName;
+    std::vector<std::string> Args;
+  };
+  TKindClass KindClass(const std::string &operation, const TConvertTypeOptions &typeOptions) const;
 
   // ---- The halves of a many-to-many item map ----
   virtual std::unique_ptr<TItemMapSourceColumnOptions> NewItemMapSourceColumnOptions(const std::string &sourceType) = 0;

@@ -261,3 +261,60 @@ TEST(SessionObjectFactory, ItemMapModelPerKindAndTheHalvesOfManyToMany) {
   for (const auto &r : refusals)
     EXPECT_EQ(ErrorOf(r.call), r.message);
 }
+
+TEST(SessionObjectFactory, WizardPartsByKind) {
+  TDBToDBSessionObjectFactory f;
+  using Args = std::vector<std::string>;
+  const struct {
+    const char *operation, *kind, *cls;
+    Args args;
+  } cases[] = {
+      {"NewSourceAreaUIPackage", "TableToTable", "TShowDataSourceUIPackage", {"Table"}},
+      {"NewSourceAreaUIPackage", "TableSetToTable", "TNItemSourceSetUIPackage", {"Table", "SetTypeNTo1"}},
+      {"NewSourceAreaUIPackage", "TableSetToTableSet", "TNItemSourceSetUIPackage", {"Table", "SetTypeNToN"}},
+      {"NewDestAreaUIPackage", "QueryToTable", "TTableDestUIPackage", {"Table"}},
+      {"NewDestAreaUIPackage", "TableSetToTable", "TTableDestUIPackage", {"Table"}},
+      {"NewDestAreaUIPackage", "TableSetToTableSet", "TNItemDestSetUIPackage", {"Table"}},
+      {"NewSourceSetController", "QueryToTable", "T1ItemSourceSetController", {"Query"}},
+      {"NewSourceSetController", "TableSetToTable", "TNItemSourceSetController", {"Table", "SetTypeNTo1"}},
+      {"NewDestSetController", "TableSetToTable", "T1ItemDestSetController", {"Table"}},
+      {"NewDestSetController", "TableSetToTableSet", "TNItemDestSetController", {"Table"}},
+      {"NewExecuteUIPackage", "TableToTable", "TConvertExecuteUIPackage", {}},
+      {"NewExecuteUIPackage", "TableSetToTable", "TNItemConvertExecuteUIPackage", {}},
+      {"NewExcuteController", "TableSetToTableSet", "TNItemConvertSessionExecuteController", {}},
+      {"NewItemMapUIPackage", "TableSetToTable", "TNullItemMapUIPackage", {}},
+      {"NewItemMapUIPackage", "TableSetToTableSet", "TItemMapUIPackage", {}},
+      {"NewItemMapController", "TableToTable", "TNullItemMapController", {}},
+      {"NewItemMapController", "TableSetToTableSet", "TNToNItemMapController", {}},
+      {"NewPreviewUIPackage", "TableToTable", "TGridPreviewUIPackage", {}},
+      {"NewPreviewUIPackage", "TableSetToTableSet", "TPartUIPackage", {}},
+      {"NewPreviewController", "TableSetToTableSet", "TNullPreviewController", {}},
+      {"NewFieldMapUIPackage", "QueryToTable", "TFieldMapUIPackage", {}},
+      {"NewFieldMapUIPackage", "TableSetToTableSet", "TPartUIPackage", {}},
+      {"NewFieldMapController", "TableSetToTable", "TTableFieldMapController", {}},
+      {"NewFieldMapController", "TableSetToTableSet", "TNullFieldMapController", {}},
+      {"NewConvertUIPackage", "TableSetToTable", "TConvertUIPackage", {}},
+      {"NewConvertUIPackage", "TableSetToTableSet", "TBatchConvertUIPackage", {}},
+  };
+  for (const auto &c : cases) {
+    auto got = f.KindClass(c.operation, TConvertTypeOptions(c.kind));
+    EXPECT_EQ(got.ClassName, c.cls) << c.operation << " " << c.kind;
+    EXPECT_EQ(got.Args, c.args) << c.operation << " " << c.kind;
+  }
+
+  TConvertTypeOptions bad;
+  bad.ConvertType = "TableToTableSet";
+  bad.SourceType = "Table";
+  bad.DestType = "TableSet";
+  const std::string description =
+      "ConvertType: TableToTableSet, SourceType: Table, DestType: TableSet, SourceStoreType: ";
+  EXPECT_EQ(ErrorOf([&] { f.KindClass("NewSourceSetController", bad); }),
+            "TConvertSessionObjectFactory.NewSourceSetController Error ConvertTypeOptions: " + description);
+  EXPECT_EQ(f.KindClass("NewItemMapController", bad).ClassName, ""); // makes nothing instead
+  TConvertTypeOptions toFile("TableToTxt");
+  EXPECT_EQ(ErrorOf([&] { f.KindClass("NewFieldMapController", toFile); }),
+            "TConvertSessionObjectFactory.NewFieldMapController Error ConvertTypeOptions: ConvertType: TableToTxt, "
+            "SourceType: Table, DestType: Txt, SourceStoreType: ");
+  EXPECT_EQ(ErrorOf([&] { f.KindClass("NewSomething", toFile); }),
+            "TConvertSessionObjectFactory.KindClass: unknown operation NewSomething");
+}
