@@ -171,6 +171,19 @@ public:
     return *sessions_.back();
   }
 
+  // Ends the statement running on the session (KILL QUERY from a session of its own), so
+  // that a result abandoned half-way is not read to its end. Failures are ignored: the
+  // rows are then read and dropped as before.
+  void EndStatementOn(Session &s) {
+    try {
+      std::unique_ptr<Session> other = OpenSession();
+      std::string sql = "KILL QUERY " + std::to_string(mysql_thread_id(s.h));
+      mysql_query(other->h, sql.c_str());
+      mysql_close(other->h);
+    } catch (...) {
+    }
+  }
+
   std::set<TMysqlQuery *> queries_;
 
 private:
@@ -294,6 +307,7 @@ protected:
     if (UseStatement(s) || PrepareForFloats(s)) return OpenStatement(s);
     RunText(s);
     res_ = mysql_use_result(s.h);
+    ended_ = false;
     if (!res_) {
       if (mysql_field_count(s.h) != 0) throw Error(mysql_error(s.h));
       rowsAffected_ = int64_t(mysql_affected_rows(s.h));
@@ -312,12 +326,20 @@ protected:
   void DoClose() override {
     Session *s = session_;
     session_ = nullptr;
+    bool interrupted = s && (res_ || stmtOpen_) && EndUnreadRows(*s);
     if (res_) {
       mysql_free_result(res_); // reads and drops what is left of the result
       res_ = nullptr;
       if (s) {
         s->busy = nullptr;
-        DrainResults(s->h);
+        if (!interrupted) {
+          DrainResults(s->h);
+        } else {
+          try {
+            DrainResults(s->h);
+          } catch (const Error &) { // the interruption itself
+          }
+        }
       }
     }
     if (stmtOpen_) {
@@ -462,6 +484,7 @@ private:
   bool FetchText() {
     MYSQL_ROW row = mysql_fetch_row(res_);
     if (!row) {
+      ended_ = true;
       unsigned err = mysql_errno(session_->h);
       std::string msg = mysql_error(session_->h);
       for (auto &f : fields_)
@@ -545,6 +568,7 @@ private:
     mysql_free_result(meta);
     BindResults();
     stmtOpen_ = true;
+    ended_ = false;
     session_ = &s;
     s.busy = this;
     return FetchStatement();
@@ -567,6 +591,7 @@ private:
 
   bool FetchStatement() {
     int rc = mysql_stmt_fetch(stmt_);
+    if (rc == MYSQL_NO_DATA || rc == 1) ended_ = true;
     if (rc == MYSQL_NO_DATA) {
       for (auto &f : fields_)
         f.SetNull();
@@ -609,6 +634,26 @@ private:
     return true;
   }
 
+  // A result closed before its end: reads a few more rows; when there are still more, the
+  // statement is ended on the server instead of reading every remaining row. Returns
+  // whether it was ended.
+  bool EndUnreadRows(Session &s) {
+    constexpr int kRowsReadOnClose = 1000;
+    if (ended_) return false;
+    for (int i = 0; i < kRowsReadOnClose; ++i) {
+      bool more = res_ ? mysql_fetch_row(res_) != nullptr : [&] {
+        int rc = mysql_stmt_fetch(stmt_);
+        return rc == 0 || rc == MYSQL_DATA_TRUNCATED;
+      }();
+      if (!more) {
+        ended_ = true;
+        return false;
+      }
+    }
+    conn_.EndStatementOn(s);
+    return true;
+  }
+
   struct Scalar {
     int64_t i;
     uint64_t u;
@@ -630,6 +675,7 @@ private:
   Session *session_ = nullptr; // where the open result is being read
   MYSQL_RES *res_ = nullptr;
   bool stmtOpen_ = false;
+  bool ended_ = true; // the open result has been read to its end
   std::vector<bool> isBit_;
   std::vector<MYSQL_BIND> binds_;
   std::vector<Scalar> scalars_;
