@@ -1,0 +1,177 @@
+// Session files of the four kinds, written by hand, run by the tabuvert program against the
+// test MariaDB: what lands in SQLite equals the source value by value, the log tells what
+// happened, and the exit code tells the outcome.
+#include "E2eFixture.h"
+
+using namespace tabuvert;
+using namespace tabuvert::test;
+
+namespace {
+
+const std::string kTableKeys = "ConvertType=TableToTable\nSourceType=Table\nDestType=Table\nSourceStoreType=\n";
+const std::string kQueryKeys = "ConvertType=QueryToTable\nSourceType=Query\nDestType=Table\nSourceStoreType=\n";
+const std::string kSimilarKeys = "ConvertType=TableSetToTable\nSourceType=TableSet\nDestType=Table\nSourceStoreType=\n";
+const std::string kTablesKeys =
+    "ConvertType=TableSetToTableSet\nSourceType=TableSet\nDestType=TableSet\nSourceStoreType=\n";
+
+// The Load keys of a one-table session from source table to target table.
+std::string TableSession(const std::string &db, const std::string &source, const std::string &dest, int loadType = 0) {
+  return kTableKeys + "Columns=\nSelectedColumnNames=\nMapColumns=0\nSourceSchema=" + db +
+         "\nShowViews=0\nSourceTable=" + source + "\nDestSchema=\nDestTable=" + dest +
+         "\nLoadType=" + std::to_string(loadType) + "\nSaveToSqlFile=\nSqlToSqlEncoding=\nDestFields=\n";
+}
+
+// The customers as the server prints them, BIT values as numbers.
+const std::string kCustomers =
+    "select id, code, name, email, country, birth_date, credit_limit, rating, is_active, flags + 0, tier, "
+    "contact_by, profile, notes, created_at, updated_at from customers order by id";
+
+using E2eSessions = E2eTest;
+
+TEST_F(E2eSessions, TableToTableCopiesEveryColumnType) {
+  CreateTargetTable("customers", "customers");
+  std::string session = WriteSession("customers.uld", TableSession(Db(), "customers", "customers"));
+  ToolRun r = Run({"logfile={d}/run.log", "session=" + session});
+  EXPECT_EQ(r.exitCode, 0) << ::testing::PrintToString(Log());
+  EXPECT_EQ(r.output, ""); // standard error is no terminal: no progress line
+  EXPECT_EQ(ExpectSameRows(kCustomers, "select * from customers order by id"), 2000u);
+  auto log = Log();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), I("{d}/customers.uld"));
+  EXPECT_NE(std::find(log.begin(), log.end(), "Total Convert Records: 2000"), log.end())
+      << ::testing::PrintToString(log);
+}
+
+// On a terminal the item's progress is drawn on standard error, one line redrawn in place
+// and ended with its final counts; the log file is the same as without a terminal.
+TEST_F(E2eSessions, ProgressLineOnATerminalOnly) {
+  CreateTargetTable("customers", "customers");
+  std::string session = WriteSession("customers.uld", TableSession(Db(), "customers", "customers"));
+  int code = -1;
+  std::string screen = RunOnTerminal({"logfile={d}/run.log", "session=" + session}, &code);
+  EXPECT_EQ(code, 0) << ::testing::PrintToString(Log());
+  EXPECT_NE(screen.find("\r" + Db() + ".customers: 0 / 2000 rows (0%)"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\r" + Db() + ".customers: 2000 rows in "), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" rows/s"), std::string::npos) << screen;
+  // Never wider than the terminal (the pty turns the line break into CR LF).
+  for (const auto &line : SplitLines(ReplaceAll(ReplaceAll(screen, "\x1b[K", ""), "\r", "\n")))
+    EXPECT_LT(line.size(), 100u) << line;
+  // The log has no trace of the terminal.
+  std::string log = ReadFileBytes(d.File("run.log"));
+  EXPECT_EQ(log.find("rows/s"), std::string::npos);
+  EXPECT_EQ(log.find('\x1b'), std::string::npos);
+}
+
+TEST_F(E2eSessions, QueryToTableReplacesTheTargetRows) {
+  CreateTargetTable("order_summary", "order_summary");
+  WriteFileText(d.File("stale.sql"), "insert into order_summary (id, order_no) values (999999, 'stale');");
+  ASSERT_EQ(Run(DestSql("stale.sql")).exitCode, 0);
+  const std::string query = "SELECT o.id, o.order_no, c.name AS customer, o.ordered_at, o.status, o.total, "
+                            "COUNT(i.line_no) AS line_count FROM orders AS o JOIN customers AS c ON c.id = "
+                            "o.customer_id LEFT JOIN order_items AS i ON i.order_id = o.id GROUP BY o.id, "
+                            "o.order_no, c.name, o.ordered_at, o.status, o.total ORDER BY o.id";
+  std::string session =
+      WriteSession("summary.ulq", kQueryKeys + "Columns=\nSelectedColumnNames=\nMapColumns=0\nSql=" +
+                                      ReplaceAll(query, " FROM ", "{<br>}FROM ") +
+                                      ";\nDestSchema=\nDestTable=order_summary\nLoadType=1\nSaveToSqlFile=\n"
+                                      "SqlToSqlEncoding=\nDestFields=\n");
+  ToolRun r = Run({"logfile={d}/run.log", "session=" + session});
+  EXPECT_EQ(r.exitCode, 0) << ::testing::PrintToString(Log());
+  EXPECT_EQ(r.output, "");
+  EXPECT_EQ(ExpectSameRows(query, "select * from order_summary order by id"), 300u);
+}
+
+TEST_F(E2eSessions, SimilarTablesGoIntoOneTable) {
+  CreateTargetTable("orders", "orders");
+  std::string session = WriteSession(
+      "years.uls", kSimilarKeys + "SourceSchema=" + Db() +
+                       "\nShowViews=1\nSelectedItems=orders_2022,orders_2023,orders_2024\nColumns=\n"
+                       "SelectedColumnNames=\nMapColumns=0\nSourceTable=orders_2022\nDestSchema=\nDestTable=orders\n"
+                       "LoadType=0\nSaveToSqlFile=\nSqlToSqlEncoding=\nDestFields=\n");
+  ToolRun r = Run({"logfile={d}/run.log", "session=" + session});
+  EXPECT_EQ(r.exitCode, 0) << ::testing::PrintToString(Log());
+  EXPECT_EQ(ExpectSameRows("select * from orders order by id", "select * from orders order by id"), 300u);
+  auto log = Log();
+  for (const char *line : {"Total 3 tables", "Converted 3 tables", "Succeeded 3 tables", "Failed (partly) 0 tables"})
+    EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line << ::testing::PrintToString(log);
+}
+
+TEST_F(E2eSessions, TablesToTablesCreatesMissingTables) {
+  std::string session =
+      WriteSession("shop.ula", kTablesKeys + "SourceSchema=" + Db() +
+                                   "\nShowViews=0\nSelectedItems=products,order_items\nColumns=\nSelectedColumnNames=\n"
+                                   "MapColumns=0\nSourceTable=products\nDestSchema=\nLoadType=Replace\n"
+                                   "TableMaps=-1;products;To Be Created|-1;order_items;To Be Created\nFieldsMaps=\n");
+  ToolRun r = Run({"logfile={d}/run.log", "session=" + session});
+  EXPECT_EQ(r.exitCode, 0) << ::testing::PrintToString(Log());
+  EXPECT_EQ(ExpectSameRows("select * from products order by id", "select * from products order by id"), 500u);
+  EXPECT_EQ(ExpectSameRows("select * from order_items order by order_id, line_no",
+                           "select * from order_items order by order_id, line_no"),
+            1200u);
+}
+
+// The middle session names a table that no longer exists: it is reported, the first and the
+// third still run, and the exit code is 1 (something ran, not everything).
+TEST_F(E2eSessions, WorkspaceGoesOnAfterASessionThatCannotBeLoaded) {
+  CreateTargetTable("customers", "customers");
+  CreateTargetTable("orders", "orders");
+  WriteSession("1.uld", TableSession(Db(), "customers", "customers"));
+  WriteSession("2.uld", TableSession(Db(), "no_such_table", "customers"));
+  WriteSession("3.uld", TableSession(Db(), "orders", "orders"));
+  WriteFileText(d.File("nightly.txt"), Expand("{d}/1.uld\n{d}/2.uld\n{d}/3.uld\n", d));
+  ToolRun r = Run({"logfile={d}/run.log", "session={d}/1.uld", "workspace={d}/nightly.txt"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.output, "");
+  auto log = Log();
+  auto at = [&](const std::string &line) { return std::find(log.begin(), log.end(), line) - log.begin(); };
+  ASSERT_LT(at(I("{d}/2.uld")), log.size()) << ::testing::PrintToString(log);
+  ASSERT_LT(at(I("{d}/3.uld")), log.size());
+  EXPECT_EQ(log[at(I("{d}/2.uld")) + 1].rfind("[error]\t", 0), 0u) << log[at(I("{d}/2.uld")) + 1];
+  EXPECT_NE(log[at(I("{d}/2.uld")) + 1].find("no_such_table"), std::string::npos) << log[at(I("{d}/2.uld")) + 1];
+  EXPECT_EQ(ExpectSameRows(kCustomers, "select * from customers order by id"), 2000u);
+  EXPECT_EQ(ExpectSameRows("select * from orders order by id", "select * from orders order by id"), 300u);
+}
+
+TEST_F(E2eSessions, LogonByParametersAndFailingLogons) {
+  CreateTargetTable("customers", "customers");
+  std::string session = WriteSession("plain.uld", TableSession(Db(), "customers", "customers"), false);
+  std::vector<std::string> args = LogonParams();
+  args.insert(args.begin(), {"logfile={d}/run.log", "session=" + session});
+  ToolRun r = Run(args);
+  EXPECT_EQ(r.exitCode, 0) << ::testing::PrintToString(Log());
+  EXPECT_EQ(SqliteRows(target, "select count(*) from customers")[0][0].integer, 2000);
+  DeleteFile(d.File("run.log"));
+
+  // A wrong password in the logon section: nothing runs, exit code 2, no password anywhere.
+  std::string bad = d.File("bad.uld");
+  WriteFileText(bad,
+                "[Load]\n" + TableSession(Db(), "customers", "customers") + "\n" + LogonSections("Wrong-Secret-17"));
+  r = Run({"logfile={d}/run.log", "session=" + bad});
+  EXPECT_EQ(r.exitCode, 2);
+  auto log = Log();
+  ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+  EXPECT_EQ(log[0].rfind("[error]\tCan not via ini login database " + Db() + ".", 0), 0u) << log[0];
+  std::string text = ReadFileBytes(d.File("run.log"));
+  EXPECT_EQ(text.find("Wrong-Secret-17"), std::string::npos);
+  EXPECT_EQ(text.find(mysql.password), std::string::npos);
+  EXPECT_EQ(r.output.find("Wrong-Secret-17"), std::string::npos);
+}
+
+// A record that cannot be written (its key is taken) leaves the item partly converted: the
+// log says so and the exit code is 1.
+TEST_F(E2eSessions, PartlyConvertedItemGivesExitCodeOne) {
+  CreateTargetTable("customers", "customers");
+  WriteFileText(d.File("taken.sql"), "insert into customers (id, code, name) values (5, 'TAKEN', 'taken');");
+  ASSERT_EQ(Run(DestSql("taken.sql")).exitCode, 0);
+  std::string session = WriteSession("customers.uld", TableSession(Db(), "customers", "customers"));
+  ToolRun r = Run({"logfile={d}/run.log", "session=" + session});
+  EXPECT_EQ(r.exitCode, 1);
+  auto log = Log();
+  bool told = false;
+  for (const auto &line : log)
+    told = told || line.ends_with(".  1 rows can not convert.");
+  EXPECT_TRUE(told) << ::testing::PrintToString(log);
+  EXPECT_EQ(SqliteRows(target, "select count(*) from customers")[0][0].integer, 2000);
+}
+
+} // namespace
