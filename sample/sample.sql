@@ -7,6 +7,7 @@ SET time_zone = '+00:00';
 SET SESSION sql_mode = 'STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION';
 
 DROP VIEW IF EXISTS order_summary;
+DROP VIEW IF EXISTS orders_2022, orders_2023, orders_2024;
 DROP TABLE IF EXISTS order_items;
 DROP TABLE IF EXISTS orders;
 DROP TABLE IF EXISTS products;
@@ -193,5 +194,10 @@ FROM orders AS o
 JOIN customers AS c ON c.id = o.customer_id
 LEFT JOIN order_items AS i ON i.order_id = o.id
 GROUP BY o.id, o.order_no, c.name, o.ordered_at, o.status, o.total;
+
+-- The orders of each year: similar tables for a session that copies many tables into one.
+CREATE VIEW orders_2022 AS SELECT * FROM orders WHERE ordered_at >= '2022-01-01' AND ordered_at < '2023-01-01';
+CREATE VIEW orders_2023 AS SELECT * FROM orders WHERE ordered_at >= '2023-01-01' AND ordered_at < '2024-01-01';
+CREATE VIEW orders_2024 AS SELECT * FROM orders WHERE ordered_at >= '2024-01-01' AND ordered_at < '2025-01-01';
 
 ANALYZE TABLE customers, products, orders, order_items;

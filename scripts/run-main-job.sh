@@ -33,47 +33,52 @@ SAMPLE_DB=tabuvert_sample
 "$ROOT/sample/load-sample.sh" "$SAMPLE_DB"
 
 OUT="$ROOT/out"
-SESSIONS="$OUT/sessions"
+SESSIONS="$OUT/sessions" # private copies of the session files, with the logon filled in
 SQLITE_FILE="$OUT/sample.sqlite"
 LOG_FILE="$OUT/main-job.log"
-mkdir -p "$OUT" "$SESSIONS"
+mkdir -p "$OUT"
 rm -f "$LOG_FILE"
 
 TABUVERT="$ROOT/build/tabuvert"
 
 # ---------------------------------------------------------------------------------------------
-# CONVERSION SESSIONS: PLACEHOLDER
-# The conversion is not built yet. This is where the session files of the four kinds are to be
-# written into $SESSIONS (logon sections pointing at $TV_MYSQL_* / $SQLITE_FILE) and run one by
-# one, e.g.
-#   table_to_table.uld   customers    -> customers
-#   query_to_table.ulq   order_summary query -> order_summary
-#   tables_to_tables.ula products, orders, order_items -> same names
-#   similar_tables.uls   orders of several years -> orders_all
-# Until then the command-line face logs on to both databases from the logon sections of a
-# session file (the password stays out of the command line; the file is private) and reports
-# that running the session is still to come.
-session="$SESSIONS/tables_to_tables.ula"
-: >"$SQLITE_FILE.tmp" && { [ -f "$SQLITE_FILE" ] || mv "$SQLITE_FILE.tmp" "$SQLITE_FILE"; } && rm -f "$SQLITE_FILE.tmp"
-(
-  umask 077
-  cat >"$session" <<INI
-[SourceDB]
-DBType=Mysql
-Server=$TV_MYSQL_HOST
-Port=$TV_MYSQL_PORT
-Username=$TV_MYSQL_USER
-Password=$TV_MYSQL_PASSWORD
-PasswordEncrypted=0
-Database=$SAMPLE_DB
+# The session files of sessions/ are templates: their logon sections get the local server's
+# address, user and enciphered password here, in private copies under $SESSIONS. The password
+# reaches tabuvert through a pipe, never a command line, and is printed nowhere.
+TEMPLATES="$ROOT/sessions"
+(umask 077 && mkdir -p "$SESSIONS")
+chmod 700 "$SESSIONS"
+password_hex="$(printf '%s\n' "$TV_MYSQL_PASSWORD" | "$TABUVERT" --encipher-password)"
 
-[TargetDB]
-DBType=Sqlite
-Database=$SQLITE_FILE
-INI
-)
-echo "main-job: running $TABUVERT logfile=$LOG_FILE session=$session" >&2
-"$TABUVERT" "logfile=$LOG_FILE" "session=$session"
+fill() { # template -> private copy
+  local text
+  text="$(<"$1")"
+  text="${text//@MYSQL_HOST@/"$TV_MYSQL_HOST"}"
+  text="${text//@MYSQL_PORT@/"$TV_MYSQL_PORT"}"
+  text="${text//@MYSQL_USER@/"$TV_MYSQL_USER"}"
+  text="${text//@MYSQL_PASSWORD_ENCIPHERED@/"$password_hex"}"
+  text="${text//@MYSQL_DATABASE@/"$SAMPLE_DB"}"
+  text="${text//@SQLITE_FILE@/"$SQLITE_FILE"}"
+  text="${text//@SESSIONS@/"$SESSIONS"}"
+  (umask 077 && printf '%s\n' "$text" >"$2")
+  chmod 600 "$2"
+}
+for template in "$TEMPLATES"/*.uld "$TEMPLATES"/*.ulq "$TEMPLATES"/*.uls "$TEMPLATES"/*.ula \
+  "$TEMPLATES"/main-job.workspace; do
+  fill "$template" "$SESSIONS/$(basename "$template")"
+done
+unset password_hex
+
+# A fresh SQLite file: prepare-targets.ula creates the tables that the other sessions write.
+rm -f "$SQLITE_FILE" "$SQLITE_FILE-journal"
+: >"$SQLITE_FILE"
+
+# One run: the logon comes from the sections of customers.uld, then the workspace runs the
+# sessions in order (prepare-targets.ula, shop.ula, customers.uld, orders-by-year.uls,
+# order-summary.ulq).
+echo "main-job: running $TABUVERT logfile=$LOG_FILE session=$SESSIONS/customers.uld workspace=$SESSIONS/main-job.workspace" >&2
+status=0
+"$TABUVERT" "logfile=$LOG_FILE" "session=$SESSIONS/customers.uld" "workspace=$SESSIONS/main-job.workspace" || status=$?
 # ---------------------------------------------------------------------------------------------
 
 echo
@@ -85,8 +90,21 @@ else
 fi
 echo
 echo "== source: MariaDB database $SAMPLE_DB on $TV_MYSQL_HOST:$TV_MYSQL_PORT"
-if [ -f "$SQLITE_FILE" ]; then
-  echo "== SQLite file: $SQLITE_FILE"
+echo "== SQLite file: $SQLITE_FILE"
+echo "== log file: $LOG_FILE"
+echo "== rows per table:"
+if command -v sqlite3 >/dev/null && [ -s "$SQLITE_FILE" ]; then
+  sqlite3 -readonly "$SQLITE_FILE" "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name" |
+    while IFS= read -r table; do
+      quoted="\"${table//\"/\"\"}\""
+      printf '   %-16s %8s\n' "$table" "$(sqlite3 -readonly "$SQLITE_FILE" "SELECT COUNT(*) FROM $quoted")"
+    done
 else
-  echo "== SQLite file: $SQLITE_FILE (not written yet: the conversion is still to come)"
+  echo "   (no tables)"
 fi
+case "$status" in
+  0) echo "== tabuvert exit code 0: every session ran and every item was converted" ;;
+  1) echo "== tabuvert exit code 1: some item failed or was converted only in part; see the log" ;;
+  *) echo "== tabuvert exit code $status: nothing could run; see the log" ;;
+esac
+exit "$status"
