@@ -3,6 +3,8 @@
 // happened, and the exit code tells the outcome.
 #include "E2eFixture.h"
 
+#include <regex>
+
 using namespace tabuvert;
 using namespace tabuvert::test;
 
@@ -26,6 +28,26 @@ const std::string kCustomers =
     "select id, code, name, email, country, birth_date, credit_limit, rating, is_active, flags + 0, tier, "
     "contact_by, profile, notes, created_at, updated_at from customers order by id";
 
+// The log of a one-table session that copied all rows of a table of the same name.
+std::vector<std::string> TableItemLog(const std::string &session, const std::string &db, const std::string &table,
+                                      int rows) {
+  return {I(session),
+          "Start Convert",
+          I("SourceOptions.PrepareConvert"),
+          "From Table: " + db + "." + table,
+          "To Table: [" + table + "]",
+          std::to_string(rows) + " records    Elapsed: hh:mm:ss",
+          "Total Convert Records: " + std::to_string(rows),
+          "End Convert"};
+}
+
+std::vector<std::string> MaskElapsed(std::vector<std::string> log) {
+  static const std::regex elapsed(R"(Elapsed: \d\d:\d\d:\d\d)");
+  for (auto &line : log)
+    line = std::regex_replace(line, elapsed, "Elapsed: hh:mm:ss");
+  return log;
+}
+
 using E2eSessions = E2eTest;
 
 TEST_F(E2eSessions, TableToTableCopiesEveryColumnType) {
@@ -35,11 +57,7 @@ TEST_F(E2eSessions, TableToTableCopiesEveryColumnType) {
   EXPECT_EQ(r.exitCode, 0) << ::testing::PrintToString(Log());
   EXPECT_EQ(r.output, ""); // standard error is no terminal: no progress line
   EXPECT_EQ(ExpectSameRows(kCustomers, "select * from customers order by id"), 2000u);
-  auto log = Log();
-  ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.front(), I("{d}/customers.uld"));
-  EXPECT_NE(std::find(log.begin(), log.end(), "Total Convert Records: 2000"), log.end())
-      << ::testing::PrintToString(log);
+  EXPECT_EQ(MaskElapsed(Log()), TableItemLog("{d}/customers.uld", Db(), "customers", 2000));
 }
 
 // On a terminal the item's progress is drawn on standard error, one line redrawn in place
@@ -122,12 +140,17 @@ TEST_F(E2eSessions, WorkspaceGoesOnAfterASessionThatCannotBeLoaded) {
   ToolRun r = Run({"logfile={d}/run.log", "session={d}/1.uld", "workspace={d}/nightly.txt"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.output, "");
-  auto log = Log();
-  auto at = [&](const std::string &line) { return std::find(log.begin(), log.end(), line) - log.begin(); };
-  ASSERT_LT(at(I("{d}/2.uld")), log.size()) << ::testing::PrintToString(log);
-  ASSERT_LT(at(I("{d}/3.uld")), log.size());
-  EXPECT_EQ(log[at(I("{d}/2.uld")) + 1].rfind("[error]\t", 0), 0u) << log[at(I("{d}/2.uld")) + 1];
-  EXPECT_NE(log[at(I("{d}/2.uld")) + 1].find("no_such_table"), std::string::npos) << log[at(I("{d}/2.uld")) + 1];
+  // The second session's error sits between the first and the third session's reports.
+  auto log = MaskElapsed(Log());
+  const std::string missing = "Table '" + Db() + ".no_such_table' doesn't exist";
+  auto expected = TableItemLog("{d}/1.uld", Db(), "customers", 2000);
+  expected.insert(expected.begin(), I("{d}/nightly.txt"));
+  expected.insert(
+      expected.end(),
+      {I("{d}/2.uld"), E("Run sql error: select * from `" + Db() + "`.`no_such_table`\n" + missing), E(missing)});
+  auto third = TableItemLog("{d}/3.uld", Db(), "orders", 300);
+  expected.insert(expected.end(), third.begin(), third.end());
+  EXPECT_EQ(log, expected);
   EXPECT_EQ(ExpectSameRows(kCustomers, "select * from customers order by id"), 2000u);
   EXPECT_EQ(ExpectSameRows("select * from orders order by id", "select * from orders order by id"), 300u);
 }
