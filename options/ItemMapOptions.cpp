@@ -118,9 +118,7 @@ TTableItemMapDestColumnOptions::TTableItemMapDestColumnOptions()
 
 TTableItemMapDestColumnOptions::TTableItemMapDestColumnOptions(TDBObjectFactory *sourceFactory,
                                                                TDBObjectFactory *targetFactory)
-    : sourceFactory_(sourceFactory), targetFactory_(targetFactory), helper_(std::make_unique<TTableCreateHelper>()) {
-  if (targetFactory_) command_ = std::make_unique<TCreateDestTableCommand>(*targetFactory_);
-}
+    : sourceFactory_(sourceFactory), targetFactory_(targetFactory), helper_(std::make_unique<TTableCreateHelper>()) {}
 
 TTableItemMapDestColumnOptions::~TTableItemMapDestColumnOptions() = default;
 
@@ -168,7 +166,9 @@ std::string TTableItemMapDestColumnOptions::EnsureDestTable(const std::string &n
   if (!destSet->TableMissing(name)) return result;
 
   created_ = true;
-  if (!command_ || !targetFactory_) throw Error("Can not create table " + name + ": no target database");
+  if (!targetFactory_) throw Error("Can not create table " + name + ": no target database");
+  // Made on first use: the target kind's table creator is needed only when a table is missing.
+  if (!command_) command_ = std::make_unique<TCreateDestTableCommand>(*targetFactory_);
   auto *container = dynamic_cast<TSchemaContainOptions *>(&destSet->Container());
   const std::string destSchema = container ? container->DestSchema() : std::string();
   const std::string targetKind = GetProviderName(targetFactory_->GetDBType());

@@ -159,6 +159,7 @@ public:
   void SetFieldMap(const std::string &sourceName, const std::string &text);
   bool Created() const { return created_; }
   TFieldsMapStringTranslator &Translator() { return translator_; }
+  // The creation command, once a table had to be made; null before.
   TCreateDestTableCommand *CreateCommand() const { return command_.get(); }
 
   // Created table: every source column goes to the field of its place, dates detected,
