@@ -1,5 +1,8 @@
 #include "app/CommandLineHelp.h"
 
+#include <termios.h>
+#include <unistd.h>
+
 #include "db/PasswordCipher.h"
 
 namespace tabuvert {
@@ -46,9 +49,10 @@ std::string HelpText(const std::string &programName) {
          "Options:\n"
          "  -h, --help            show this text\n"
          "  --version             show the version\n"
-         "  --encipher-password   read a password from standard input and print it enciphered,\n"
-         "                        as the Password and SSHPassword keys of a logon section hold it\n"
-         "                        (with PasswordEncrypted=1 / SSHPasswordEncrypted=1)\n"
+         "  --encipher-password   read a password from standard input (typed unseen on a terminal)\n"
+         "                        and print it enciphered, as the Password and SSHPassword keys of\n"
+         "                        a logon section hold it (with PasswordEncrypted=1 /\n"
+         "                        SSHPasswordEncrypted=1)\n"
          "\n"
          "Exit codes:\n"
          "  0  everything ran and every item was converted completely\n"
@@ -88,7 +92,23 @@ std::optional<int> RunInformationalOption(const std::vector<std::string> &params
     }
     if (p == "--encipher-password") {
       std::string clear;
-      if (!ReadLine(in, clear)) {
+      // From a terminal: a prompt, and the typed password is not echoed.
+      int fd = fileno(in);
+      struct termios saved {};
+      bool terminal = isatty(fd) == 1 && tcgetattr(fd, &saved) == 0;
+      if (terminal) {
+        std::fputs("Password: ", err);
+        std::fflush(err);
+        struct termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(fd, TCSAFLUSH, &quiet);
+      }
+      bool read = ReadLine(in, clear);
+      if (terminal) {
+        tcsetattr(fd, TCSAFLUSH, &saved);
+        std::fputs("\n", err);
+      }
+      if (!read) {
         std::fputs((programName + ": --encipher-password reads the password from standard input\n").c_str(), err);
         return int(2);
       }
