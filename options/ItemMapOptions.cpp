@@ -300,7 +300,8 @@ void TNToNItemMapOptions::PrepareItem(int index) {
   } catch (const std::exception &e) {
     // The item fails on the table that could not be made: say why it is missing.
     if (createError.empty()) throw;
-    throw Error("Can not create table " + dest + ": " + createError + "\r\n" + e.what());
+    const std::string prefix = "Can not create table ";
+    throw Error((StartsText(prefix, createError) ? "" : prefix + dest + ": ") + createError + "\r\n" + e.what());
   }
 }
 
