@@ -83,10 +83,10 @@ bool IsVarcharWithLength(const std::string &typeText) {
          typeText.find(')') != std::string::npos;
 }
 
-bool IsNullText(const std::string &text) { return text == "null" || text == "(null)"; }
+bool IsNullText(std::string_view text) { return text == "null" || text == "(null)"; }
 
-bool IsEmptyValue(const std::string &text) {
-  return text.empty() || text == "-" || text == "--" || UpperCase(text) == "N/A";
+bool IsEmptyValue(std::string_view text) {
+  return text.empty() || text == "-" || text == "--" || SameText(text, "N/A");
 }
 
 std::string FieldValueAsText(const TDBField &field) { return field.AsString(); }

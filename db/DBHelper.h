@@ -6,6 +6,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/RttiUtil.h"
@@ -67,8 +68,8 @@ bool IsNumberKind(TFieldType t);
 // The names quoted by the helper, joined by "," without blanks.
 std::string QuoteNameList(const TDBHelper &helper, const std::vector<std::string> &names);
 bool IsVarcharWithLength(const std::string &typeText); // holds "varchar", "(" and ")"
-bool IsNullText(const std::string &text);              // exactly "null" or "(null)"
-bool IsEmptyValue(const std::string &text);            // "", "-", "--", "N/A" in any case
+bool IsNullText(std::string_view text);                // exactly "null" or "(null)"
+bool IsEmptyValue(std::string_view text);              // "", "-", "--", "N/A" in any case
 // A field's value as text. The layer already gives dates as "yyyy-mm-dd", times as
 // "hh:nn:ss" and date-times as "yyyy-mm-dd hh:nn:ss", fractions of seconds as stored.
 std::string FieldValueAsText(const TDBField &field);

@@ -289,18 +289,18 @@ bool TSqlCreator::IsNullValueAt(size_t column, std::string_view value) const {
 }
 
 bool TSqlCreator::IsNullDate(std::string_view t) {
-  static const char *const kNullDates[] = {"",
-                                           "-",
-                                           "--",
-                                           "null",
-                                           "1899-12-31",
-                                           "1899-12-31 00:00:00",
-                                           "1900-01-01",
-                                           "1900-01-01 00:00:00",
-                                           "0000-00-00 00:00:00.0",
-                                           "00-00-0000",
-                                           "0/0/0 0:0:0.0"};
-  for (const char *d : kNullDates)
+  static constexpr std::string_view kNullDates[] = {"",
+                                                    "-",
+                                                    "--",
+                                                    "null",
+                                                    "1899-12-31",
+                                                    "1899-12-31 00:00:00",
+                                                    "1900-01-01",
+                                                    "1900-01-01 00:00:00",
+                                                    "0000-00-00 00:00:00.0",
+                                                    "00-00-0000",
+                                                    "0/0/0 0:0:0.0"};
+  for (std::string_view d : kNullDates)
     if (t == d) return true;
   return SameText(t, "N/A");
 }

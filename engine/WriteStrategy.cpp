@@ -35,14 +35,6 @@ bool IsDecimalKind(TFieldType t) {
   return t == TFieldType::ftCurrency || t == TFieldType::ftBCD || t == TFieldType::ftFMTBcd;
 }
 
-// "12 (42) x" -> "42": the text between the first "(" and the next ")".
-void TakeParenthesised(std::string &t) {
-  size_t open = t.find('(');
-  if (open == std::string::npos) return;
-  size_t close = t.find(')', open + 1);
-  t = Trim(std::string_view(t).substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1));
-}
-
 // A decimal number as its significant digits and the power of ten before them
 // (0.d1d2... x 10^exp), so that texts of the same value compare equal.
 struct TDecimal {
@@ -101,22 +93,24 @@ bool ParseUInt64(std::string_view s, uint64_t &v) {
   return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
-// The double of a plain number text, correctly rounded; whether it holds the text's value exactly
-// (as its shortest text) is told by exact.
-bool ParseDouble(std::string_view s, double &v, bool &exact) {
+// The double of a plain number text, correctly rounded. When exact is given, it tells whether
+// the double holds the text's value exactly (as its shortest text); that test costs more than
+// the parse, so callers that take the double either way pass none.
+bool ParseDouble(std::string_view s, double &v, bool *exact) {
   std::string_view t = s;
   if (!t.empty() && t.front() == '+') t.remove_prefix(1);
   auto r = std::from_chars(t.data(), t.data() + t.size(), v);
   if (t.empty() || r.ptr != t.data() + t.size()) return false;
   if (r.ec == std::errc::result_out_of_range) {
-    exact = false;
+    if (exact) *exact = false;
     return true;
   }
   if (r.ec != std::errc()) return false;
+  if (!exact) return true;
   char buf[40];
   auto w = std::to_chars(buf, buf + sizeof buf, v);
   TDecimal a, b;
-  exact = ReadDecimal(s, a) && ReadDecimal(std::string_view(buf, size_t(w.ptr - buf)), b) && a == b;
+  *exact = ReadDecimal(s, a) && ReadDecimal(std::string_view(buf, size_t(w.ptr - buf)), b) && a == b;
   return true;
 }
 
@@ -188,8 +182,7 @@ void TParamBinder::Bind(TDBParam &param, int column, TFieldValue value, std::str
   param.SetDataType(kind);
   if (value.IsNull()) return;
   std::string_view raw = value.Text();
-  text_.assign(raw.data(), raw.size());
-  if (IsNullText(text_) || creator_->IsNullValueAt(size_t(column), raw)) return;
+  if (IsNullText(raw) || creator_->IsNullValueAt(size_t(column), raw)) return;
   if (IsBlobKind(kind) || kind == TFieldType::ftBytes) {
     // The same bytes: hexadecimal texts of binary sources are decoded back.
     if (value.IsHexBytes() && DecodeHex(raw, bytes_))
@@ -203,27 +196,30 @@ void TParamBinder::Bind(TDBParam &param, int column, TFieldValue value, std::str
     return;
   }
   if (IsIntegerKind(kind)) {
-    BindInteger(param, column, text_);
+    BindInteger(param, column, raw);
     return;
   }
   if (kind == TFieldType::ftBoolean) {
-    if (!text_.empty() && !SameText(text_, "N/A")) param.SetBool(StrToBoolDef(Trim(text_), false));
+    if (!raw.empty() && !SameText(raw, "N/A")) param.SetBool(StrToBoolDef(TrimView(raw), false));
     return;
   }
   if (IsFloatKind(kind) || IsDecimalKind(kind)) {
-    BindFloat(param, column, text_);
+    BindFloat(param, column, raw);
     return;
   }
   if (IsDateTimeKind(kind)) {
-    std::string t = Trim(text_);
+    text_.assign(TrimView(raw));
     if (dateTrace) {
       *dateTrace += creator_->GetFieldName(size_t(column));
       *dateTrace += "=>\"";
-      *dateTrace += t;
+      *dateTrace += text_;
       *dateTrace += "\"    ";
     }
-    if (TSqlCreator::IsNullDate(LowerCase(t))) return;
-    creator_->FormatDateValueTo(size_t(column), t, number_);
+    lower_.assign(text_);
+    for (char &c : lower_)
+      if (c >= 'A' && c <= 'Z') c = char(c + ('a' - 'A'));
+    if (TSqlCreator::IsNullDate(lower_)) return;
+    creator_->FormatDateValueTo(size_t(column), text_, number_);
     param.SetText(number_);
     return;
   }
@@ -231,11 +227,23 @@ void TParamBinder::Bind(TDBParam &param, int column, TFieldValue value, std::str
   param.SetText(raw);
 }
 
-void TParamBinder::BindInteger(TDBParam &param, int column, const std::string &text) {
-  std::string t = Trim(text);
-  if (IsEmptyValue(t)) return;
-  TakeParenthesised(t);
+// The number text of a numeric value into number_: trimmed, the part between "(" and ")"
+// when there is one (t), in the column's notation. False for an empty value, which stays null.
+bool TParamBinder::NumberText(int column, std::string_view text, std::string_view &t) {
+  t = TrimView(text);
+  if (IsEmptyValue(t)) return false;
+  size_t open = t.find('(');
+  if (open != std::string_view::npos) { // "12 (42) x" -> "42"
+    size_t close = t.find(')', open + 1);
+    t = TrimView(t.substr(open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1));
+  }
   creator_->ParseNumberTo(size_t(column), t, false, number_);
+  return true;
+}
+
+void TParamBinder::BindInteger(TDBParam &param, int column, std::string_view text) {
+  std::string_view t;
+  if (!NumberText(column, text, t)) return;
   int64_t i = 0;
   uint64_t u = 0;
   if (ParseInt64(number_, i)) {
@@ -247,36 +255,35 @@ void TParamBinder::BindInteger(TDBParam &param, int column, const std::string &t
     // holds it exactly (or SQLite would make it one anyway), else as its exact text.
     double d = 0;
     bool exact = false;
-    if (ParseDouble(number_, d, exact) && (exact || sqlite_))
+    if (ParseDouble(number_, d, sqlite_ ? nullptr : &exact) && (exact || sqlite_))
       param.SetDouble(d);
     else
       param.SetText(number_);
   } else {
-    throw Error("'" + t + "' is not a valid integer value");
+    throw Error("'" + std::string(t) + "' is not a valid integer value");
   }
 }
 
-void TParamBinder::BindFloat(TDBParam &param, int column, const std::string &text) {
-  std::string t = Trim(text);
-  if (IsEmptyValue(t)) return;
-  TakeParenthesised(t);
-  creator_->ParseNumberTo(size_t(column), t, false, number_);
+void TParamBinder::BindFloat(TDBParam &param, int column, std::string_view text) {
+  std::string_view t;
+  if (!NumberText(column, text, t)) return;
   const TFieldType kind = kinds_[size_t(column)];
   int64_t i = 0;
   double d = 0;
   bool exact = false;
+  // Floating-point columns take the correctly rounded double. Decimal columns keep a value
+  // that a double cannot hold as its exact text, except on SQLite, whose numeric columns
+  // turn such a text into a double themselves (not always correctly rounded).
+  const bool anyDouble = IsFloatKind(kind) || sqlite_;
   if (IsDecimalKind(kind) && ParseInt64(number_, i)) {
     param.SetInt64(i);
-  } else if (TNumberFormatParser::IsPlainNumber(number_) && ParseDouble(number_, d, exact)) {
-    // Floating-point columns take the correctly rounded double. Decimal columns keep a value
-    // that a double cannot hold as its exact text, except on SQLite, whose numeric columns
-    // turn such a text into a double themselves (not always correctly rounded).
-    if (IsFloatKind(kind) || exact || sqlite_)
+  } else if (TNumberFormatParser::IsPlainNumber(number_) && ParseDouble(number_, d, anyDouble ? nullptr : &exact)) {
+    if (anyDouble || exact)
       param.SetDouble(d);
     else
       param.SetText(number_);
   } else {
-    throw Error("'" + t + "' is not a valid floating point value");
+    throw Error("'" + std::string(t) + "' is not a valid floating point value");
   }
 }
 

@@ -61,14 +61,15 @@ public:
   void Bind(TDBParam &param, int column, TFieldValue value, std::string *dateTrace);
 
 private:
-  void BindInteger(TDBParam &param, int column, const std::string &text);
-  void BindFloat(TDBParam &param, int column, const std::string &text);
+  bool NumberText(int column, std::string_view text, std::string_view &t);
+  void BindInteger(TDBParam &param, int column, std::string_view text);
+  void BindFloat(TDBParam &param, int column, std::string_view text);
 
   TSqlCreator *creator_ = nullptr;
   std::vector<TFieldType> kinds_;
   bool sqlServer_ = false;
   bool sqlite_ = false;
-  std::string text_, number_, bytes_;
+  std::string text_, lower_, number_, bytes_; // reused, so that binding a value does not allocate
 };
 
 class TOneByOneExecutor : public TDBWriteExecutor {

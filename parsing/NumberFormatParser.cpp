@@ -14,14 +14,6 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-std::string_view TrimView(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front()))
-    s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back()))
-    s.remove_suffix(1);
-  return s;
-}
-
 // Compares without regard to ASCII case; the Chinese words have no case.
 bool IsWord(std::string_view t, std::initializer_list<std::string_view> words) {
   for (std::string_view w : words)
@@ -154,6 +146,11 @@ std::string TNumberFormatParser::ConvertNumber(std::string_view text, TNumberFor
 }
 
 void TNumberFormatParser::ConvertNumberTo(std::string_view text, TNumberFormat nf, bool forDB, std::string &out) const {
+  // Most values are already plain numbers, which the steps below would leave as they are.
+  if ((nf == TNumberFormat::nfNormal || nf == TNumberFormat::nfUndefined) && !forDB && IsPlainNumber(text)) {
+    out.assign(text.data(), text.size());
+    return;
+  }
   out.clear();
   const bool commaLocale = decimalSeparator_ == ',';
   switch (nf) {

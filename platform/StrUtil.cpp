@@ -61,7 +61,14 @@ std::string TrimRight(std::string_view s) {
   return std::string(s.substr(0, n));
 }
 
-std::string Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
+std::string_view TrimView(std::string_view s) {
+  size_t i = 0, n = s.size();
+  while (i < n && isblank_(s[i])) ++i;
+  while (n > i && isblank_(s[n - 1])) --n;
+  return s.substr(i, n - i);
+}
+
+std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
 
 std::vector<std::string> Split(std::string_view s, char sep) {
   std::vector<std::string> r;

@@ -17,6 +17,7 @@ bool StartsText(std::string_view prefix, std::string_view s);           // case-
 bool EndsText(std::string_view suffix, std::string_view s);
 bool ContainsText(std::string_view s, std::string_view part);           // case-insensitive
 std::string Trim(std::string_view s);                                   // blanks, tabs, CR, LF
+std::string_view TrimView(std::string_view s);                          // the same, as a view into s
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 std::vector<std::string> Split(std::string_view s, char sep);           // keeps empty fields
