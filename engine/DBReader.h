@@ -80,8 +80,16 @@ public:
   int GetFetchRows() override { return fetchRows_; }
 
   // Counts the rows of the statement being opened with "select count(1) from (...) a";
-  // a failing count is logged at debug level ("count query error: ...") and gives -1.
+  // a failing count is logged at debug level ("count query error: ...") and gives -1, as
+  // does the CountRows setting turned off.
   virtual void CalcRecordCount();
+
+  // Whether readers count the rows before reading them: config.ini, section "DBRead", key
+  // "CountRows" (default 1). Off saves the server a pass over the source; the total is then
+  // known only at the end. Read once per process on first use.
+  static bool CountRowsSetting();
+  static bool LoadCountRows(const std::string &iniPath);
+  static void SetCountRowsSetting(bool on); // start-up or tests
   // Binds the reader to a connection (not owned) and creates the dialect helper of its kind.
   virtual void SetConnection(TDBConnection *connection);
 

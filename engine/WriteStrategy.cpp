@@ -1,12 +1,17 @@
 #include "engine/WriteStrategy.h"
 
 #include <charconv>
+#include <map>
+#include <optional>
 
 #include "app/Log.h"
 #include "db/DBHelper.h"
 #include "db/DBObjectFactory.h"
 #include "db/SqlCreator.h"
 #include "platform/Error.h"
+#include "platform/FileUtil.h"
+#include "platform/IniFile.h"
+#include "platform/KnownFolders.h"
 #include "platform/StrUtil.h"
 
 namespace tabuvert {
@@ -289,6 +294,39 @@ void TParamBinder::BindFloat(TDBParam &param, int column, std::string_view text)
 
 // ---- TOneByOneExecutor ----
 
+namespace {
+// Per kind in lower case: the config.ini value (or a value set by SetCommitCountSetting);
+// empty when the kind's own interval applies.
+std::map<std::string, std::optional<int>> &CommitCounts() {
+  static std::map<std::string, std::optional<int>> counts;
+  return counts;
+}
+} // namespace
+
+int TOneByOneExecutor::LoadCommitCount(const std::string &iniPath, const std::string &kind, int kindDefault) {
+  if (!FileExists(iniPath)) return kindDefault;
+  IniFile ini(iniPath, false);
+  int v = ini.ReadInteger("DBWrite", kind + "CommitCount", -1);
+  return v < 0 ? kindDefault : v;
+}
+
+int TOneByOneExecutor::CommitCountSetting(const std::string &kind, int kindDefault) {
+  auto [it, added] = CommitCounts().try_emplace(LowerCase(kind));
+  if (added) {
+    int v = LoadCommitCount(ConfigIniPath(), kind, -1);
+    if (v >= 0) it->second = v;
+  }
+  return it->second ? *it->second : kindDefault;
+}
+
+void TOneByOneExecutor::SetCommitCountSetting(const std::string &kind, int rows) {
+  std::optional<int> &v = CommitCounts()[LowerCase(kind)];
+  if (rows >= 0)
+    v = rows;
+  else
+    v.reset();
+}
+
 TOneByOneExecutor::TOneByOneExecutor() = default;
 TOneByOneExecutor::~TOneByOneExecutor() = default;
 
@@ -302,7 +340,7 @@ void TOneByOneExecutor::Start() {
   TDBConnection &conn = q.Connection();
   dateTrace_.clear();
   provider_ = LowerCase(conn.ProviderName());
-  batchSize_ = std::max(1, helper_->GetCommitCount());
+  batchSize_ = CommitCountSetting(NormalizeDBType(conn.ProviderName()), std::max(1, helper_->GetCommitCount()));
   unicode_ = conn.SpecificOptions().BoolValue("UseUnicode", false);
   // A transaction left open by an earlier item is discarded.
   if (helper_->UseTransaction() && conn.InTransaction()) conn.Rollback();
@@ -332,7 +370,7 @@ void TOneByOneExecutor::SetValue(int64_t, int column, TFieldValue value) {
 void TOneByOneExecutor::WriteRecord(int64_t row) {
   TDBQuery &q = Query();
   auto commitPoint = [&] {
-    if (helper_->UseTransaction() && (row + 1) % batchSize_ == 0) {
+    if (helper_->UseTransaction() && batchSize_ > 0 && (row + 1) % batchSize_ == 0) {
       TDBConnection &conn = q.Connection();
       if (conn.InTransaction()) conn.Commit();
       conn.StartTransaction();

@@ -1,7 +1,7 @@
 #pragma once
 // Write strategies of the database writer: how the rows of one item reach the target.
 //   "one_by_one"    one prepared parameterised statement, executed per row, committed every
-//                   GetCommitCount rows
+//                   GetCommitCount rows (or as config.ini sets it)
 //   "values_array"  multi-row insert statements of 500 rows with literals
 //   "batch_operate" the parameter insert statement run over arrays of 1000 rows
 //   "loader"        rows gathered 2000 at a time and loaded into the table
@@ -76,12 +76,23 @@ class TOneByOneExecutor : public TDBWriteExecutor {
 public:
   TOneByOneExecutor();
   ~TOneByOneExecutor() override;
+
+  // The rows between two commits for a database kind ("Sqlite", "Mysql"): config.ini,
+  // section "DBWrite", key kind + "CommitCount" ("SqliteCommitCount=1000"). 0 commits only
+  // when the item ends; a missing, unreadable or negative value gives the kind's own
+  // interval (the dialect helper's GetCommitCount). Read once per process on first use.
+  static int CommitCountSetting(const std::string &kind, int kindDefault);
+  static int LoadCommitCount(const std::string &iniPath, const std::string &kind, int kindDefault);
+  // Start-up or tests: a fixed value for a kind; a negative value returns it to the kind's own.
+  static void SetCommitCountSetting(const std::string &kind, int rows);
+
   void SetDataSet(TDBQuery *query) override;
   void Start() override;
   void Finish() override;
   void WriteRecord(int64_t row) override;
   void SetValue(int64_t row, int column, TFieldValue value) override;
   const std::string &DateTrace() const { return dateTrace_; }
+  // Rows between two commits; 0: one commit when the item ends.
   int CommitInterval() const { return batchSize_; }
 
 private:

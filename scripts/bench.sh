@@ -12,6 +12,12 @@
 #                               engine: bench_engine_copy, the same engine driven directly;
 #                               auto: tabuvert when it runs a session file, else engine
 #   TABUVERT_BENCH_BUILD=build  build folder
+#   TABUVERT_BENCH_COMMIT_COUNT tabuvert's rows between SQLite commits (config.ini [DBWrite]
+#                               SqliteCommitCount; unset: the default, 1000; 0: one commit at the end)
+#   TABUVERT_BENCH_COUNT_ROWS   tabuvert counts the source rows first (config.ini [DBRead]
+#                               CountRows; unset: the default, 1; 0: no count)
+# tabuvert runs with settings of its own (XDG_CONFIG_HOME in a temporary folder), so a user's
+# config.ini does not change the figures.
 # Starts the test servers (scripts/test-servers.sh) unless they run, and stops what it started.
 # The source tables (bench_src_<rows>) stay in the test database between runs.
 set -euo pipefail
@@ -56,6 +62,14 @@ MEASURE="$BUILD/bench/bench_measure"
   printf '[client]\nhost=%s\nport=%s\nuser=%s\npassword=%s\n' "$TV_MYSQL_HOST" "$TV_MYSQL_PORT" \
     "$TV_MYSQL_USER" "$TV_MYSQL_PASSWORD" >"$WORK/client.cnf"
 )
+# tabuvert's settings and documents folders.
+mkdir -p "$WORK/config/Tabuvert" "$WORK/documents"
+{
+  if [ -n "${TABUVERT_BENCH_COMMIT_COUNT:-}" ]; then printf '[DBWrite]\nSqliteCommitCount=%s\n' "$TABUVERT_BENCH_COMMIT_COUNT"; fi
+  if [ -n "${TABUVERT_BENCH_COUNT_ROWS:-}" ]; then printf '[DBRead]\nCountRows=%s\n' "$TABUVERT_BENCH_COUNT_ROWS"; fi
+} >"$WORK/config/Tabuvert/config.ini"
+tv_env() { XDG_CONFIG_HOME="$WORK/config" XDG_DOCUMENTS_DIR="$WORK/documents" "$@"; }
+
 sql() { mariadb --defaults-extra-file="$WORK/client.cnf" --batch --skip-column-names "$TV_MYSQL_DATABASE" -e "$1"; }
 
 # The source table of n rows: auto-increment BIGINT key, INT, nullable VARCHAR(100), DECIMAL(12,2),
@@ -145,9 +159,9 @@ run_tabuvert() {
   rm -f "$dbfile"
   if [ "$how" = tabuvert ]; then
     write_session "$WORK/copy.uld" "$source" copy "$dbfile"
-    "$MEASURE" "$BUILD/tabuvert" "logfile=$WORK/copy.log" "session=$WORK/copy.uld"
+    tv_env "$MEASURE" "$BUILD/tabuvert" "logfile=$WORK/copy.log" "session=$WORK/copy.uld"
   else
-    "$MEASURE" "$BUILD/bench/bench_engine_copy" "$source" "$dbfile" copy
+    tv_env "$MEASURE" "$BUILD/bench/bench_engine_copy" "$source" "$dbfile" copy
   fi
 }
 
@@ -203,6 +217,7 @@ report() {
 ratio() { awk -v n="$1" -v a="${WALL[ref$1]}" -v b="${WALL[tv$1]}" 'BEGIN { printf "%.2f", a / b }'; }
 
 echo "machine: $(nproc) cores, $(uname -m); load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "tabuvert settings: SqliteCommitCount=${TABUVERT_BENCH_COMMIT_COUNT:-default (1000)}, CountRows=${TABUVERT_BENCH_COUNT_ROWS:-default (1)}"
 for n in "$N" $((4 * N)); do
   make_table "$n"
   for round in $(seq 1 "$ROUNDS"); do

@@ -10,6 +10,7 @@
 #include "db/sqlite/SqliteRegistration.h"
 #include "engine/DBReader.h"
 #include "platform/Error.h"
+#include "platform/FileUtil.h"
 #include "support/TestSupport.h"
 
 using namespace tabuvert;
@@ -21,6 +22,7 @@ class SqliteReaderTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { RegisterSqliteClasses(); }
   void SetUp() override {
+    TUniDBReader::SetCountRowsSetting(true); // whatever config.ini says
     conn = TDBConnection::Create("SQLite");
     conn->SetDatabase(dir.File("src.db"));
     conn->Connect();
@@ -132,6 +134,24 @@ TEST_F(SqliteReaderTest, FailedCountGivesMinusOneAndRowsStillRead) {
   EXPECT_EQ(ReadRest().size(), 7u);
   EXPECT_NE(memory.Text().find("count query error: select count(1) from (pragma table_info(t)) a\r\n"),
             std::string::npos);
+}
+
+TEST_F(SqliteReaderTest, CountRowsOffLeavesTheTotalUnknownAndReadsEveryRow) {
+  TUniDBReader::SetCountRowsSetting(false);
+  OpenTable();
+  EXPECT_EQ(reader.GetRecordCount(), -1);
+  EXPECT_EQ(ReadRest().size(), 3u);
+  TUniDBReader::SetCountRowsSetting(true);
+
+  const std::string ini = dir.File("config.ini");
+  EXPECT_TRUE(TUniDBReader::LoadCountRows(ini)); // no file
+  for (auto [text, on] : {std::pair<const char *, bool>{"[DBRead]\nCountRows=0\n", false},
+                          {"[DBRead]\nCountRows=1\n", true},
+                          {"[DBRead]\nReadBuffer=100\n", true},
+                          {"[DBWrite]\nCountRows=0\n", true}}) {
+    WriteFileText(ini, text);
+    EXPECT_EQ(TUniDBReader::LoadCountRows(ini), on) << text;
+  }
 }
 
 TEST_F(SqliteReaderTest, PivotLeavesTheCountUnknownAndDeclareReadsBothWays) {

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <optional>
 
-#include "app/RttiUtil.h"
 #include "WriterTestUtil.h"
+#include "app/RttiUtil.h"
 #include "db/SqlCreator.h"
 #include "db/access/DBConnection.h"
 #include "db/sqlite/SqliteRegistration.h"
@@ -35,7 +35,6 @@ std::unique_ptr<TDBConnection> Open(const std::string &path) {
   return c;
 }
 
-
 int64_t Count(TDBConnection &conn, const std::string &table) {
   return std::stoll(*Rows(conn, "select count(*) from " + table)[0][0]);
 }
@@ -54,6 +53,7 @@ class SqliteWriterTest : public ::testing::Test {
 protected:
   void SetUp() override {
     RegisterSqliteClasses();
+    TOneByOneExecutor::SetCommitCountSetting("Sqlite", -1); // the kind's own interval, whatever config.ini says
     path = dir.File("target.db");
     conn = Open(path);
     observer = Open(path);
@@ -204,6 +204,49 @@ TEST_F(SqliteWriterTest, CommitsEveryThousandRowsAndAtTheEnd) {
   writer->AfterWork();
   EXPECT_EQ(Count(*observer, "c"), 2500);
   EXPECT_FALSE(conn->InTransaction());
+}
+
+TEST_F(SqliteWriterTest, TheCommitIntervalSettingMovesTheCommitPoints) {
+  struct Case {
+    int setting;
+    std::vector<int> countAfter; // committed rows seen after 300, 600 and 700 rows
+  };
+  for (const Case &k : {Case{0, {0, 0, 0}}, Case{300, {300, 600, 600}}, Case{-1, {0, 0, 0}}}) {
+    SCOPED_TRACE(k.setting);
+    TOneByOneExecutor::SetCommitCountSetting("Sqlite", k.setting);
+    conn->ExecSQL("drop table if exists k");
+    Writer("create table k (v integer)");
+    writer->BeforeWork();
+    WriteRows(0, 300);
+    EXPECT_EQ(Count(*observer, "k"), k.countAfter[0]);
+    WriteRows(300, 600);
+    EXPECT_EQ(Count(*observer, "k"), k.countAfter[1]);
+    WriteRows(600, 700);
+    EXPECT_EQ(Count(*observer, "k"), k.countAfter[2]);
+    writer->AfterWork();
+    EXPECT_EQ(Count(*observer, "k"), 700);
+  }
+  TOneByOneExecutor::SetCommitCountSetting("Sqlite", -1);
+}
+
+TEST(CommitCountSetting, ReadFromConfigIniPerKind) {
+  TempDir dir;
+  const std::string ini = dir.File("config.ini");
+  EXPECT_EQ(TOneByOneExecutor::LoadCommitCount(ini, "Sqlite", 1000), 1000); // no file
+  struct Case {
+    std::string text;
+    int sqlite, mysql;
+  };
+  for (const Case &k :
+       {Case{"[DBWrite]\nSqliteCommitCount=0\n", 0, 50},
+        Case{"[DBWrite]\nSqliteCommitCount=25000\nMysqlCommitCount=500\n", 25000, 500},
+        Case{"[DBWrite]\nSqliteCommitCount=-5\n", 1000, 50}, Case{"[DBWrite]\nSqliteCommitCount=many\n", 1000, 50},
+        Case{"[DBRead]\nSqliteCommitCount=7\n", 1000, 50}}) {
+    SCOPED_TRACE(k.text);
+    WriteFileText(ini, k.text);
+    EXPECT_EQ(TOneByOneExecutor::LoadCommitCount(ini, "Sqlite", 1000), k.sqlite);
+    EXPECT_EQ(TOneByOneExecutor::LoadCommitCount(ini, "Mysql", 50), k.mysql);
+  }
 }
 
 TEST_F(SqliteWriterTest, AFailingRowLeavesTheTransactionGoing) {
