@@ -3,7 +3,12 @@
 // fresh SQLite file with one prepared statement, binding each value by its column's type,
 // inside one transaction. scripts/bench.sh runs it beside tabuvert on the same table.
 //
-//   bench_reference_copy <source table> <sqlite file>
+//   bench_reference_copy <source table> <sqlite file> [create statement]
+//
+// The rows go into table "copy": by default a table of plain column types (an integer key
+// column becomes the rowid), or the table the given CREATE TABLE statement makes (the
+// benchmark passes the definition of the table tabuvert creates, so that both copies write
+// into the same kind of table).
 //
 // Reads the server from TV_MYSQL_HOST, TV_MYSQL_PORT, TV_MYSQL_USER, TV_MYSQL_PASSWORD and
 // TV_MYSQL_DATABASE; prints "rows <n>" and "seconds <s>".
@@ -68,7 +73,8 @@ void Check(sqlite3 *db, int rc, const char *what) {
 
 int main(int argc, char **argv) {
   try {
-    if (argc != 3) throw std::runtime_error("usage: bench_reference_copy <source table> <sqlite file>");
+    if (argc != 3 && argc != 4)
+      throw std::runtime_error("usage: bench_reference_copy <source table> <sqlite file> [create statement]");
     const std::string table = argv[1], file = argv[2];
     auto start = std::chrono::steady_clock::now();
 
@@ -88,7 +94,7 @@ int main(int argc, char **argv) {
     unsigned keyColumns = 0; // a single integer key column becomes the rowid
     for (unsigned i = 0; i < n; ++i)
       keyColumns += (fields[i].flags & PRI_KEY_FLAG) ? 1 : 0;
-    std::string create = "CREATE TABLE t (", insert = "INSERT INTO t VALUES (";
+    std::string create = "CREATE TABLE copy (", insert = "INSERT INTO copy VALUES (";
     for (unsigned i = 0; i < n; ++i) {
       binds[i] = BindOf(fields[i]);
       create += std::string(i ? ", " : "") + "\"" + fields[i].name + "\" " + SqliteType(binds[i]);
@@ -97,6 +103,7 @@ int main(int argc, char **argv) {
     }
     create += ")";
     insert += ")";
+    if (argc == 4) create = argv[3];
 
     std::filesystem::remove(file);
     sqlite3 *db = nullptr;

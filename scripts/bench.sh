@@ -166,14 +166,18 @@ run_tabuvert() {
 }
 
 # Which tabuvert to measure: the program once it copies a small table through a session file.
+make_table 100
 if [ "$PROGRAM" = auto ]; then
-  make_table 100
   PROGRAM=engine
   if run_tabuvert bench_src_100 "$WORK/probe.sqlite" tabuvert >/dev/null 2>&1 &&
     [ "$(sqlite_count "$WORK/probe.sqlite" copy 2>/dev/null)" = 100 ]; then
     PROGRAM=tabuvert
   fi
 fi
+# The reference writes into a table of the same definition as the one tabuvert creates.
+run_tabuvert bench_src_100 "$WORK/probe.sqlite" "$PROGRAM" >/dev/null
+CREATE_SQL="$(sqlite3 "$WORK/probe.sqlite" "select sql from sqlite_master where type = 'table' and name = 'copy'")"
+[ -n "$CREATE_SQL" ] || { log "tabuvert created no table"; exit 1; }
 case "$PROGRAM" in
   tabuvert) WHAT="tabuvert (program, TableToTable session file)" ;;
   engine) WHAT="tabuvert (engine, bench_engine_copy)" ;;
@@ -190,8 +194,8 @@ measure() {
   table="bench_src_$n"
   rm -f "$dbfile"
   if [ "$side" = ref ]; then
-    "$MEASURE" "$BUILD/bench/bench_reference_copy" "$table" "$dbfile" >"$out"
-    [ "$(sqlite_count "$dbfile" t)" = "$n" ] || { log "reference copied a wrong row count"; exit 1; }
+    "$MEASURE" "$BUILD/bench/bench_reference_copy" "$table" "$dbfile" "$CREATE_SQL" >"$out"
+    [ "$(sqlite_count "$dbfile" copy)" = "$n" ] || { log "reference copied a wrong row count"; exit 1; }
   else
     run_tabuvert "$table" "$dbfile" "$PROGRAM" >"$out" || { cat "$out" >&2; log "tabuvert failed"; exit 1; }
     [ "$(sqlite_count "$dbfile" copy)" = "$n" ] || { log "tabuvert copied a wrong row count"; exit 1; }
@@ -217,6 +221,7 @@ report() {
 ratio() { awk -v n="$1" -v a="${WALL[ref$1]}" -v b="${WALL[tv$1]}" 'BEGIN { printf "%.2f", a / b }'; }
 
 echo "machine: $(nproc) cores, $(uname -m); load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "target table of both: $(echo "$CREATE_SQL" | tr -s '\n ' ' ')"
 echo "tabuvert settings: SqliteCommitCount=${TABUVERT_BENCH_COMMIT_COUNT:-default (1000)}, CountRows=${TABUVERT_BENCH_COUNT_ROWS:-default (1)}"
 for n in "$N" $((4 * N)); do
   make_table "$n"
