@@ -363,36 +363,38 @@ TEST_F(CopyTest, SampleReadsTenRowsOfALargeTable) {
 }
 
 TEST_F(CopyTest, AbandonedResultsAreNotReadToTheirEnd) {
-  NumberedTables("big", 300000);
+  // Wide rows, so that what the network buffers hold is a small part of the table.
+  Mysql("create table wide (id int primary key, pad varchar(400))");
+  Mysql("insert into wide select seq, repeat('x', 400) from seq_1_to_200000");
+  Sqlite("create table wide (id integer, pad text)");
   // A query that cannot take an added limit is opened in full for its sample.
   TQuerySourceOptions query;
-  query.SetSql("select id, name from big order by id limit 250000");
+  query.SetSql("select id, pad from wide order by id limit 190000");
   int64_t sentBefore = SourceStatus("Rows_sent");
   query.Refresh();
   EXPECT_EQ(query.SampleRows().size(), 10u);
-  EXPECT_LT(SourceStatus("Rows_sent") - sentBefore, 200000);
+  EXPECT_LT(SourceStatus("Rows_sent") - sentBefore, 100000);
   // A row window stops after its rows; closing the reader does not fetch the rest.
   rows.LoadRowsType = "Part";
   rows.LoadRows = 5;
-  auto source = TableSource("big");
-  auto dest = TableDest("big");
+  auto source = TableSource("wide");
+  auto dest = TableDest("wide");
   sentBefore = SourceStatus("Rows_sent");
   ItemRun r = Run(*source, *dest);
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.converted, 5);
-  EXPECT_LT(SourceStatus("Rows_sent") - sentBefore, 200000);
+  EXPECT_LT(SourceStatus("Rows_sent") - sentBefore, 100000);
   // The connection goes on working, also after results that were nearly read to their end.
   for (int n : {1001, 1100, 5000}) {
     TQuerySourceOptions q;
-    q.SetSql("select id from big where id <= " + std::to_string(n));
+    q.SetSql("select id from wide where id <= " + std::to_string(n));
     q.Refresh();
     EXPECT_EQ(q.SampleRows().size(), 10u) << n;
     EXPECT_NO_THROW(SourceStatus("Rows_read")) << n; // the next statement is not interrupted
   }
   rows.LoadRowsType = "All";
-  Sqlite("delete from big");
-  auto small = TableSource("w");
   NumberedTables("w", 3);
+  auto small = TableSource("w");
   auto smallDest = TableDest("w");
   r = Run(*small, *smallDest);
   EXPECT_EQ(r.error, "");
