@@ -4,7 +4,8 @@
 // mysql_use_result, one row in client memory at a time. Statements with parameters are
 // server-side prepared statements with bound values; their results are fetched row by row
 // as well. Only statements the server cannot prepare fall back to text built with the
-// connection's own escaping.
+// connection's own escaping. A result closed before its end is ended on the server after
+// a few more rows, so an abandoned large result is not read to its end.
 //
 // The wire of a session is busy while a streamed result is being read. A statement issued
 // meanwhile by another query runs on a second session opened with the same settings (it
