@@ -152,12 +152,14 @@ INI
   )
 }
 
-# Runs tabuvert (the program or the engine bench) on table $1 into a new file $2; prints the
-# measure lines.
+# Runs tabuvert on table $1 into a new file $2, $3 telling how: "tabuvert", the program with a
+# session file that appends into the table of CREATE_SQL made beforehand (a session does not
+# create missing tables), or "engine", bench_engine_copy, which creates it; prints the measure lines.
 run_tabuvert() {
   local source="$1" dbfile="$2" how="$3"
   rm -f "$dbfile"
   if [ "$how" = tabuvert ]; then
+    sqlite3 "$dbfile" "$CREATE_SQL"
     write_session "$WORK/copy.uld" "$source" copy "$dbfile"
     tv_env "$MEASURE" "$BUILD/tabuvert" "logfile=$WORK/copy.log" "session=$WORK/copy.uld"
   else
@@ -165,8 +167,14 @@ run_tabuvert() {
   fi
 }
 
-# Which tabuvert to measure: the program once it copies a small table through a session file.
+# The target table as tabuvert's SQLite table creator makes it from the source table. The
+# reference writes into a table of this definition too; a session run appends into it.
 make_table 100
+run_tabuvert bench_src_100 "$WORK/probe.sqlite" engine >/dev/null
+CREATE_SQL="$(sqlite3 "$WORK/probe.sqlite" "select sql from sqlite_master where type = 'table' and name = 'copy'")"
+[ -n "$CREATE_SQL" ] || { log "tabuvert created no table"; exit 1; }
+
+# Which tabuvert to measure: the program once it copies a small table through a session file.
 if [ "$PROGRAM" = auto ]; then
   PROGRAM=engine
   if run_tabuvert bench_src_100 "$WORK/probe.sqlite" tabuvert >/dev/null 2>&1 &&
@@ -174,12 +182,8 @@ if [ "$PROGRAM" = auto ]; then
     PROGRAM=tabuvert
   fi
 fi
-# The reference writes into a table of the same definition as the one tabuvert creates.
-run_tabuvert bench_src_100 "$WORK/probe.sqlite" "$PROGRAM" >/dev/null
-CREATE_SQL="$(sqlite3 "$WORK/probe.sqlite" "select sql from sqlite_master where type = 'table' and name = 'copy'")"
-[ -n "$CREATE_SQL" ] || { log "tabuvert created no table"; exit 1; }
 case "$PROGRAM" in
-  tabuvert) WHAT="tabuvert (program, TableToTable session file)" ;;
+  tabuvert) WHAT="tabuvert (program, TableToTable session)" ;;
   engine) WHAT="tabuvert (engine, bench_engine_copy)" ;;
   *) echo "bench: TABUVERT_BENCH_PROGRAM must be auto, tabuvert or engine" >&2; exit 2 ;;
 esac
