@@ -78,6 +78,10 @@ public:
   // decimal separator). The column's first value fixes its notation until the next Prepare.
   std::string ParseNumber(size_t column, std::string_view text, std::string_view style);
   void ParseNumberTo(size_t column, std::string_view text, bool forDB, std::string &out);
+  // The notation the column's first value fixed; nfUndefined before it (or for a bad column).
+  TNumberFormat NumberFormatOf(size_t column) const {
+    return column < numberFormats_.size() ? numberFormats_[column] : TNumberFormat::nfUndefined;
+  }
   // The date-time value of a text read with the column's format; a column without a format
   // gets the one detected from this text.
   TDateTime ParseDate(size_t column, const std::string &text);

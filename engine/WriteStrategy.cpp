@@ -232,9 +232,11 @@ void TParamBinder::Bind(TDBParam &param, int column, TFieldValue value, std::str
   param.SetText(raw);
 }
 
-// The number text of a numeric value into number_: trimmed, the part between "(" and ")"
-// when there is one (t), in the column's notation. False for an empty value, which stays null.
-bool TParamBinder::NumberText(int column, std::string_view text, std::string_view &t) {
+// The number text of a numeric value (number): trimmed, the part between "(" and ")" when
+// there is one (t), in the column's notation. A plain number in a column of the plain
+// notation is its own number text; other texts are converted into number_. False for an
+// empty value, which stays null.
+bool TParamBinder::NumberText(int column, std::string_view text, std::string_view &t, std::string_view &number) {
   t = TrimView(text);
   if (IsEmptyValue(t)) return false;
   size_t open = t.find('(');
@@ -242,36 +244,41 @@ bool TParamBinder::NumberText(int column, std::string_view text, std::string_vie
     size_t close = t.find(')', open + 1);
     t = TrimView(t.substr(open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1));
   }
+  if (creator_->NumberFormatOf(size_t(column)) == TNumberFormat::nfNormal && TNumberFormatParser::IsPlainNumber(t)) {
+    number = t;
+    return true;
+  }
   creator_->ParseNumberTo(size_t(column), t, false, number_);
+  number = number_;
   return true;
 }
 
 void TParamBinder::BindInteger(TDBParam &param, int column, std::string_view text) {
-  std::string_view t;
-  if (!NumberText(column, text, t)) return;
+  std::string_view t, number;
+  if (!NumberText(column, text, t, number)) return;
   int64_t i = 0;
   uint64_t u = 0;
-  if (ParseInt64(number_, i)) {
+  if (ParseInt64(number, i)) {
     param.SetInt64(i);
-  } else if (ParseUInt64(number_, u)) {
+  } else if (ParseUInt64(number, u)) {
     param.SetUInt64(u);
-  } else if (TNumberFormatParser::IsPlainNumber(number_)) {
+  } else if (TNumberFormatParser::IsPlainNumber(number)) {
     // A whole number beyond 64 bits, or a fraction: as a floating-point number when a double
     // holds it exactly (or SQLite would make it one anyway), else as its exact text.
     double d = 0;
     bool exact = false;
-    if (ParseDouble(number_, d, sqlite_ ? nullptr : &exact) && (exact || sqlite_))
+    if (ParseDouble(number, d, sqlite_ ? nullptr : &exact) && (exact || sqlite_))
       param.SetDouble(d);
     else
-      param.SetText(number_);
+      param.SetText(number);
   } else {
     throw Error("'" + std::string(t) + "' is not a valid integer value");
   }
 }
 
 void TParamBinder::BindFloat(TDBParam &param, int column, std::string_view text) {
-  std::string_view t;
-  if (!NumberText(column, text, t)) return;
+  std::string_view t, number;
+  if (!NumberText(column, text, t, number)) return;
   const TFieldType kind = kinds_[size_t(column)];
   int64_t i = 0;
   double d = 0;
@@ -280,13 +287,13 @@ void TParamBinder::BindFloat(TDBParam &param, int column, std::string_view text)
   // that a double cannot hold as its exact text, except on SQLite, whose numeric columns
   // turn such a text into a double themselves (not always correctly rounded).
   const bool anyDouble = IsFloatKind(kind) || sqlite_;
-  if (IsDecimalKind(kind) && ParseInt64(number_, i)) {
+  if (IsDecimalKind(kind) && ParseInt64(number, i)) {
     param.SetInt64(i);
-  } else if (TNumberFormatParser::IsPlainNumber(number_) && ParseDouble(number_, d, anyDouble ? nullptr : &exact)) {
+  } else if (TNumberFormatParser::IsPlainNumber(number) && ParseDouble(number, d, anyDouble ? nullptr : &exact)) {
     if (anyDouble || exact)
       param.SetDouble(d);
     else
-      param.SetText(number_);
+      param.SetText(number);
   } else {
     throw Error("'" + std::string(t) + "' is not a valid floating point value");
   }

@@ -61,7 +61,7 @@ public:
   void Bind(TDBParam &param, int column, TFieldValue value, std::string *dateTrace);
 
 private:
-  bool NumberText(int column, std::string_view text, std::string_view &t);
+  bool NumberText(int column, std::string_view text, std::string_view &t, std::string_view &number);
   void BindInteger(TDBParam &param, int column, std::string_view text);
   void BindFloat(TDBParam &param, int column, std::string_view text);
 
