@@ -3,11 +3,13 @@
 #include <charconv>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "app/Log.h"
 #include "db/DBHelper.h"
 #include "db/DBObjectFactory.h"
 #include "db/SqlCreator.h"
+#include "db/access/DBConnection.h"
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
 #include "platform/IniFile.h"
@@ -353,6 +355,7 @@ void TOneByOneExecutor::Start() {
   if (helper_->UseTransaction() && conn.InTransaction()) conn.Rollback();
   if (q.Prepared()) q.Unprepare();
   q.SetSQL(Creator().GetWriteStatement());
+  if (provider_ == "sqlite" && helper_->UseTransaction() && savedJournalMode_.empty()) EnterWalWhileWriting(conn);
   try {
     q.Prepare();
     if (helper_->UseTransaction()) conn.StartTransaction();
@@ -401,6 +404,51 @@ void TOneByOneExecutor::Finish() {
   if (helper_->UseTransaction() && q.Connection().InTransaction()) q.Connection().Commit();
   q.Unprepare();
   dateTrace_.clear();
+  if (!savedJournalMode_.empty()) LeaveWalWhileWriting(q.Connection());
+}
+
+namespace {
+
+std::string PragmaValue(TDBConnection &conn, const std::string &pragma) {
+  std::unique_ptr<TDBQuery> q = conn.CreateQuery();
+  q->SetSQL("pragma " + pragma);
+  q->Open();
+  std::string v = q->Eof() || q->FieldCount() == 0 ? std::string() : LowerCase(q->Fields(0).AsString());
+  q->Close();
+  return v;
+}
+
+} // namespace
+
+void TOneByOneExecutor::EnterWalWhileWriting(TDBConnection &conn) {
+  // Only a plain file in a rollback-journal mode; memory databases, WAL files and files
+  // without a journal stay as they are. Any refusal leaves the file as it was.
+  try {
+    if (conn.InTransaction()) return;
+    std::string mode = PragmaValue(conn, "journal_mode");
+    if (mode != "delete" && mode != "truncate" && mode != "persist") return;
+    std::string sync = PragmaValue(conn, "synchronous");
+    if (PragmaValue(conn, "journal_mode=wal") != "wal") return;
+    savedJournalMode_ = mode;
+    savedSynchronous_ = sync;
+    conn.ExecSQL("pragma synchronous=normal");
+  } catch (const std::exception &e) {
+    GlobalLog().Debug(std::string("SQLite file keeps its journal mode: ") + e.what());
+  }
+}
+
+void TOneByOneExecutor::LeaveWalWhileWriting(TDBConnection &conn) {
+  std::string mode = std::exchange(savedJournalMode_, std::string());
+  std::string sync = std::exchange(savedSynchronous_, std::string());
+  try {
+    if (conn.InTransaction()) conn.Commit();
+    // Values read back from the file itself: "0".."3" for synchronous, a mode word for the journal.
+    if (!sync.empty() && sync.find_first_not_of("0123") == std::string::npos)
+      conn.ExecSQL("pragma synchronous=" + sync);
+    PragmaValue(conn, "journal_mode=" + mode);
+  } catch (const std::exception &e) {
+    GlobalLog().Debug(std::string("SQLite file stays in WAL mode: ") + e.what());
+  }
 }
 
 // ---- TValuesArrayExecutor ----

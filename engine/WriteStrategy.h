@@ -16,6 +16,7 @@
 
 namespace tabuvert {
 
+class TDBConnection;
 class TDBHelper;
 class TSqlCreator;
 
@@ -96,9 +97,17 @@ public:
   int CommitInterval() const { return batchSize_; }
 
 private:
+  // An SQLite file in a rollback-journal mode is written in WAL mode with synchronous=NORMAL,
+  // so that the commits between rows don't each wait for the disk; Finish puts the file back
+  // into its own modes (which checkpoints the WAL and removes it).
+  void EnterWalWhileWriting(TDBConnection &conn);
+  void LeaveWalWhileWriting(TDBConnection &conn);
+
   std::unique_ptr<TDBHelper> helper_;
   std::string provider_;
   bool unicode_ = false;
+  std::string savedJournalMode_; // set while the file is switched to WAL
+  std::string savedSynchronous_;
   std::vector<TDBParam *> params_;
   TParamBinder binder_;
   std::string dateTrace_;

@@ -1,5 +1,6 @@
 // The database writer on SQLite: every value kind bound exactly, commit points, failing rows,
 // "replace", and each write strategy's batching.
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -204,6 +205,27 @@ TEST_F(SqliteWriterTest, CommitsEveryThousandRowsAndAtTheEnd) {
   writer->AfterWork();
   EXPECT_EQ(Count(*observer, "c"), 2500);
   EXPECT_FALSE(conn->InTransaction());
+}
+
+TEST_F(SqliteWriterTest, WritesInWalModeAndLeavesTheFileInItsOwnJournalMode) {
+  observer.reset(); // the file's own mode can only come back while no other connection holds it
+  auto pragma = [&](const std::string &name) {
+    auto q = conn->CreateQuery();
+    q->SetSQL("pragma " + name);
+    q->Open();
+    return LowerCase(q->Fields(0).AsString());
+  };
+  conn->ExecSQL("pragma journal_mode=truncate");
+  Writer("create table w (v integer)");
+  writer->BeforeWork();
+  WriteRows(0, 1500);
+  EXPECT_EQ(pragma("journal_mode"), "wal");
+  EXPECT_EQ(pragma("synchronous"), "1");
+  writer->AfterWork();
+  EXPECT_EQ(pragma("journal_mode"), "truncate");
+  EXPECT_EQ(pragma("synchronous"), "2");
+  EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+  EXPECT_EQ(Count(*conn, "w"), 1500);
 }
 
 TEST_F(SqliteWriterTest, TheCommitIntervalSettingMovesTheCommitPoints) {
