@@ -355,7 +355,9 @@ void TOneByOneExecutor::Start() {
   if (helper_->UseTransaction() && conn.InTransaction()) conn.Rollback();
   if (q.Prepared()) q.Unprepare();
   q.SetSQL(Creator().GetWriteStatement());
-  if (provider_ == "sqlite" && helper_->UseTransaction() && savedJournalMode_.empty()) EnterWalWhileWriting(conn);
+  // With one commit at the end WAL would only add a second copy of every page.
+  if (provider_ == "sqlite" && helper_->UseTransaction() && batchSize_ > 0 && savedJournalMode_.empty())
+    EnterWalWhileWriting(conn);
   try {
     q.Prepare();
     if (helper_->UseTransaction()) conn.StartTransaction();
