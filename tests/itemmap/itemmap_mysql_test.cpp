@@ -23,6 +23,7 @@
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
 #include "schema/FieldKindTypeMap.h"
+#include "sourcedest/SourceDestFixture.h"
 #include "support/TestServers.h"
 #include "support/TestSupport.h"
 
@@ -31,62 +32,16 @@ using namespace tabuvert::test;
 
 namespace {
 
-using Row = std::vector<std::optional<std::string>>;
+using Row = TextRow;
 
 // A MariaDB source and an SQLite target, logged on through the kinds' factories and
 // published as the current objects.
-class ItemMapOnServers : public ::testing::Test {
+class ItemMapOnServers : public SourceDestFixture {
 protected:
+  std::string DatabasePrefix() const override { return "itemmap"; }
   void SetUp() override {
-    TV_REQUIRE_MYSQL(server);
-    RegisterMysqlClasses();
-    RegisterSqliteClasses();
     LoadDefaultFieldType("");
-    db_ = std::make_unique<TestDatabase>(server, "itemmap");
-    NameValueList mysql;
-    mysql.Add("mysql_server=" + server.host);
-    mysql.Add("mysql_port=" + std::to_string(server.port));
-    mysql.Add("mysql_username=" + server.user);
-    mysql.Add("mysql_password=" + server.password);
-    mysql.Add("mysql_database=" + db_->Name());
-    source_ = std::make_unique<TDBObjectFactory>("Mysql");
-    ASSERT_TRUE(source_->GetLogon()->LogonFromParams(mysql));
-    WriteFileText(dir_.File("target.db"), "");
-    NameValueList sqlite;
-    sqlite.Add("sqlite_database=" + dir_.File("target.db"));
-    target_ = std::make_unique<TDBObjectFactory>("Sqlite");
-    ASSERT_TRUE(target_->GetLogon()->LogonFromParams(sqlite));
-    sourceConvert_.SetConnection(&source_->GetConnection());
-    targetConvert_.SetConnection(&target_->GetConnection());
-    TCurrentObjects current;
-    current.isDBToDB = true;
-    current.sourceDBFactory = source_.get();
-    current.targetDBFactory = target_.get();
-    current.sourceConvertFactory = &sourceConvert_;
-    current.targetConvertFactory = &targetConvert_;
-    scope_ = std::make_unique<TScopedCurrentObjects>(current);
-  }
-  void TearDown() override {
-    scope_.reset();
-    target_.reset();
-    source_.reset();
-    db_.reset();
-  }
-
-  void Mysql(const std::string &sql) { db_->Connection().Exec(sql); }
-  void Sqlite(const std::string &sql) { target_->GetConnection().ExecSQL(sql); }
-  std::vector<Row> SqliteRows(const std::string &sql) {
-    auto q = target_->GetConnection().CreateQuery();
-    q->SetSQL(sql);
-    q->Open();
-    std::vector<Row> out;
-    for (; !q->Eof(); q->Next()) {
-      Row r;
-      for (size_t i = 0; i < q->FieldCount(); ++i)
-        r.push_back(q->Fields(i).IsNull() ? std::nullopt : std::optional<std::string>(q->Fields(i).AsString()));
-      out.push_back(r);
-    }
-    return out;
+    SourceDestFixture::SetUp();
   }
 
   // A session file of many tables into as many tables, section "Load".
@@ -139,12 +94,6 @@ protected:
     Mysql("insert into users (name, born) values ('ann', '1990-05-06'), ('bob', null)");
     Sqlite("create table sales (sale_id integer, who text, at datetime, amount numeric, extra text)");
   }
-
-  TempDir dir_;
-  std::unique_ptr<TestDatabase> db_;
-  std::unique_ptr<TDBObjectFactory> source_, target_;
-  TDBConvertObjectFactory sourceConvert_, targetConvert_;
-  std::unique_ptr<TScopedCurrentObjects> scope_;
 };
 
 const std::string kOrdersMap = "-1;id;sale_id;;0|-1;customer;who;;0|-1;placed;at;;0|0;total;;;0";

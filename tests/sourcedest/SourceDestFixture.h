@@ -47,11 +47,13 @@ private:
 
 class SourceDestFixture : public ::testing::Test {
 protected:
+  // The test database's name prefix, unique to each test program.
+  virtual std::string DatabasePrefix() const { return "srcdest"; }
   void SetUp() override {
     TV_REQUIRE_MYSQL(server);
     RegisterMysqlClasses();
     RegisterSqliteClasses();
-    db_ = std::make_unique<TestDatabase>(server, "srcdest");
+    db_ = std::make_unique<TestDatabase>(server, DatabasePrefix());
     NameValueList mysqlParams;
     mysqlParams.Add("mysql_server=" + server.host);
     mysqlParams.Add("mysql_port=" + std::to_string(server.port));
