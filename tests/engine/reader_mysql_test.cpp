@@ -9,23 +9,13 @@
 #include "db/access/DBConnection.h"
 #include "db/mysql/MysqlRegistration.h"
 #include "engine/DBReader.h"
+#include "support/DBConnect.h"
 #include "support/TestServers.h"
 
 using namespace tabuvert;
 using namespace tabuvert::test;
 
 namespace {
-
-std::unique_ptr<TDBConnection> Connect(const MysqlServer &server) {
-  auto conn = TDBConnection::Create("MySQL");
-  conn->SetServer(server.host);
-  conn->SetPort(int(server.port));
-  conn->SetUsername(server.user);
-  conn->SetPassword(server.password);
-  conn->SetDatabase(server.database);
-  conn->Connect();
-  return conn;
-}
 
 // The process's peak resident memory in kB.
 long PeakRssKb() {
@@ -104,7 +94,7 @@ TEST(MysqlReader, EveryTypeReadsAsItsExactText) {
   db.Connection().Exec(create + ")");
   db.Connection().Exec(insert + ")");
 
-  auto conn = Connect(db.Server());
+  auto conn = ConnectMysql(db.Server());
   TUniDBReader reader;
   reader.SetConnection(conn.get());
   reader.SetItemType("Table");
@@ -140,7 +130,7 @@ TEST(MysqlReader, FloatingPointTextsReadBackAsTheSameValues) {
     auto r = std::to_chars(buf, buf + sizeof buf, d);
     db.Connection().Exec("insert into f values (" + std::string(buf, r.ptr) + ")");
   }
-  auto conn = Connect(db.Server());
+  auto conn = ConnectMysql(db.Server());
   TUniDBReader reader;
   reader.SetConnection(conn.get());
   reader.SetSQL("select d from f");
@@ -162,7 +152,7 @@ TEST(MysqlReader, PreviewAsksTheServerForTheFirstRowsOnly) {
   TestDatabase db(server, "engine_reader");
   db.Connection().Exec("create table many (id int primary key)");
   db.Connection().Exec("insert into many select seq from seq_1_to_5000");
-  auto conn = Connect(db.Server());
+  auto conn = ConnectMysql(db.Server());
   TUniDBReader reader;
   reader.SetConnection(conn.get());
   for (const char *type : {"Table", "Query"}) {
@@ -190,7 +180,7 @@ TEST(MysqlReader, ScriptCountsItsLastStatementOnTheSameSession) {
   TV_REQUIRE_MYSQL(server);
   RegisterMysqlClasses();
   TestDatabase db(server, "engine_reader");
-  auto conn = Connect(db.Server());
+  auto conn = ConnectMysql(db.Server());
   TUniDBReader reader;
   reader.SetConnection(conn.get());
   reader.SetItemType("Query");
@@ -212,7 +202,7 @@ TEST(MysqlReader, LargeTableIsReadWithFlatMemory) {
   // 100,000 rows of 2,000 bytes: about 200 MB on the wire.
   db.Connection().Exec("create table big (id int primary key, pad varchar(2000))");
   db.Connection().Exec("insert into big select seq, repeat('x', 2000) from seq_1_to_100000");
-  auto conn = Connect(db.Server());
+  auto conn = ConnectMysql(db.Server());
   TUniDBReader reader;
   reader.SetConnection(conn.get());
   reader.SetFetchRows(500);

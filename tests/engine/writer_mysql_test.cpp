@@ -6,8 +6,8 @@
 #include <charconv>
 #include <optional>
 
-#include "app/RttiUtil.h"
 #include "WriterTestUtil.h"
+#include "app/RttiUtil.h"
 #include "db/access/DBConnection.h"
 #include "db/mysql/MysqlRegistration.h"
 #include "db/sqlite/SqliteRegistration.h"
@@ -15,6 +15,7 @@
 #include "engine/DBWriter.h"
 #include "engine/WriteStrategy.h"
 #include "platform/Error.h"
+#include "support/DBConnect.h"
 #include "support/TestServers.h"
 #include "support/TestSupport.h"
 
@@ -26,18 +27,6 @@ namespace {
 using tabuvert::test::Row;
 using tabuvert::test::Rows;
 using tabuvert::test::Shortest;
-
-std::unique_ptr<TDBConnection> ConnectMysql(const MysqlServer &server) {
-  auto conn = TDBConnection::Create("MySQL");
-  conn->SetServer(server.host);
-  conn->SetPort(int(server.port));
-  conn->SetUsername(server.user);
-  conn->SetPassword(server.password);
-  conn->SetDatabase(server.database);
-  conn->Connect();
-  return conn;
-}
-
 
 // Copies every row of the reader into the writer, as the record loop does.
 void Copy(TDataReader &reader, TDataWriter &writer) {

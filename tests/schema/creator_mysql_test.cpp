@@ -12,24 +12,15 @@
 #include "platform/StrUtil.h"
 #include "schema/FieldKindTypeMap.h"
 #include "schema/TableInfoMapper.h"
+#include "support/DBConnect.h"
 #include "support/TestServers.h"
 #include "support/TestSupport.h"
 
 using namespace tabuvert;
+using tabuvert::test::ConnectMysql;
 using tabuvert::test::MysqlConnection;
 
 namespace {
-
-std::unique_ptr<TDBConnection> ConnectMysql(const test::MysqlServer &server) {
-  auto conn = TDBConnection::Create("MySQL");
-  conn->SetServer(server.host);
-  conn->SetPort(int(server.port));
-  conn->SetUsername(server.user);
-  conn->SetPassword(server.password);
-  conn->SetDatabase(server.database);
-  conn->Connect();
-  return conn;
-}
 
 // The structure of a MySQL table read from the catalogue, as the dictionary reports it.
 std::unique_ptr<TTableInfo> ReadMysqlTable(MysqlConnection &c, const std::string &db, const std::string &table) {

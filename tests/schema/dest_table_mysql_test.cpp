@@ -19,6 +19,7 @@
 #include "schema/CreateDestTableCommand.h"
 #include "schema/FieldKindTypeMap.h"
 #include "schema/TableCreator.h"
+#include "support/DBConnect.h"
 #include "support/TestServers.h"
 #include "support/TestSupport.h"
 
@@ -26,17 +27,6 @@ using namespace tabuvert;
 using namespace tabuvert::test;
 
 namespace {
-
-std::unique_ptr<TDBConnection> ConnectMysql(const MysqlServer &server) {
-  auto conn = TDBConnection::Create("MySQL");
-  conn->SetServer(server.host);
-  conn->SetPort(int(server.port));
-  conn->SetUsername(server.user);
-  conn->SetPassword(server.password);
-  conn->SetDatabase(server.database);
-  conn->Connect();
-  return conn;
-}
 
 // Copies every row of a MySQL table into the SQLite table of the same name, through the
 // database reader and the SQLite writer.
