@@ -29,8 +29,8 @@ std::string LogTimeStamp() {
   std::tm tm{};
   localtime_r(&t, &tm);
   char buf[96];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d:%03d", tm.tm_year + 1900, tm.tm_mon + 1,
-                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d:%03d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
   return buf;
 }
 
@@ -114,7 +114,8 @@ TLogger &TLog::GetLogger(const std::string &name) {
 }
 
 void TLog::RemoveAppender(TLogAppender *a) {
-  for (auto &l : Registry().loggers) l->RemoveAppender(a);
+  for (auto &l : Registry().loggers)
+    l->RemoveAppender(a);
 }
 
 TLogger &GlobalLog() {

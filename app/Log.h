@@ -48,7 +48,7 @@ class TMemoryLogAppender : public TLogAppender {
 public:
   TMemoryLogAppender(int cap, LogLevel minLevel = LogLevel::Debug) : TLogAppender(minLevel), cap_(cap) {}
   void Append(const std::string &text) override;
-  std::string Text() const;  // lines joined by CR LF
+  std::string Text() const; // lines joined by CR LF
   bool HasText() const { return !Text().empty(); }
   void Clear() { lines_.clear(); }
   size_t LineCount() const { return lines_.size(); }
@@ -63,7 +63,7 @@ class TLogger {
 public:
   explicit TLogger(std::string name) : name_(std::move(name)) {}
   const std::string &Name() const { return name_; }
-  void AddAppender(TLogAppender *a);       // not owned
+  void AddAppender(TLogAppender *a); // not owned
   void RemoveAppender(TLogAppender *a);
   void Log(uint8_t level, const std::string &text);
   void Log(LogLevel level, const std::string &text) { Log(uint8_t(level), text); }
@@ -92,7 +92,7 @@ TLogger &GlobalLog();
 // Owns the debug memory on "Global" (cap 524288 characters, level debug).
 class TDebugHelper {
 public:
-  static void Init();            // attaches the debug memory; idempotent
+  static void Init(); // attaches the debug memory; idempotent
   static std::string GetLog();
   static void ClearLog();
 };

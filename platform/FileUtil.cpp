@@ -24,7 +24,8 @@ bool ForceDirectories(const std::string &path) {
   if (path.empty()) return false;
   if (DirectoryExists(path)) return true;
   std::string p = path;
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  while (p.size() > 1 && p.back() == '/')
+    p.pop_back();
   std::string parent = ExtractFileDir(p);
   if (!parent.empty() && parent != p && !DirectoryExists(parent) && !ForceDirectories(parent)) return false;
   return mkdir(p.c_str(), 0777) == 0 || (errno == EEXIST && DirectoryExists(p));
@@ -51,8 +52,7 @@ bool TryReadFile(const std::string &path, std::string &out) {
 
 std::string ReadFileBytes(const std::string &path) {
   std::string s;
-  if (!TryReadFile(path, s))
-    throw Error("Cannot open file \"" + path + "\". " + std::strerror(errno), ErrorKind::IO);
+  if (!TryReadFile(path, s)) throw Error("Cannot open file \"" + path + "\". " + std::strerror(errno), ErrorKind::IO);
   return s;
 }
 
@@ -114,20 +114,17 @@ static void WriteAll(int fd, std::string_view data, const std::string &path) {
 
 void WriteFileText(const std::string &path, std::string_view data, bool privateFile) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, privateFile ? 0600 : 0666);
-  if (fd < 0)
-    throw Error("Cannot create file \"" + path + "\". " + std::strerror(errno), ErrorKind::IO);
+  if (fd < 0) throw Error("Cannot create file \"" + path + "\". " + std::strerror(errno), ErrorKind::IO);
   if (privateFile) fchmod(fd, 0600);
   WriteAll(fd, data, path);
-  if (close(fd) != 0)
-    throw Error("Cannot write file \"" + path + "\". " + std::strerror(errno), ErrorKind::IO);
+  if (close(fd) != 0) throw Error("Cannot write file \"" + path + "\". " + std::strerror(errno), ErrorKind::IO);
 }
 
 void AppendFileText(const std::string &path, std::string_view data) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   if (fd < 0) throw Error("Cannot open file \"" + path + "\". " + std::strerror(errno), ErrorKind::IO);
   WriteAll(fd, data, path);
-  if (close(fd) != 0)
-    throw Error("Cannot write file \"" + path + "\". " + std::strerror(errno), ErrorKind::IO);
+  if (close(fd) != 0) throw Error("Cannot write file \"" + path + "\". " + std::strerror(errno), ErrorKind::IO);
 }
 
 bool CopyFileTo(const std::string &from, const std::string &to) {
@@ -145,8 +142,7 @@ bool CopyFileTo(const std::string &from, const std::string &to) {
 
 void BackupFile(const std::string &path) {
   if (!FileExists(path)) return;
-  if (!CopyFileTo(path, path + ".bak"))
-    throw Error("Cannot create backup file \"" + path + ".bak\".", ErrorKind::IO);
+  if (!CopyFileTo(path, path + ".bak")) throw Error("Cannot create backup file \"" + path + ".bak\".", ErrorKind::IO);
 }
 
 bool DeleteFile(const std::string &path) { return unlink(path.c_str()) == 0; }
@@ -193,8 +189,6 @@ std::string CombinePath(std::string_view dir, std::string_view name) {
   return IncludeTrailingPathDelimiter(dir) + std::string(name);
 }
 
-bool IsWritableDirectory(const std::string &path) {
-  return DirectoryExists(path) && access(path.c_str(), W_OK) == 0;
-}
+bool IsWritableDirectory(const std::string &path) { return DirectoryExists(path) && access(path.c_str(), W_OK) == 0; }
 
 } // namespace tabuvert

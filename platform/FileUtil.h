@@ -5,7 +5,7 @@
 
 namespace tabuvert {
 
-bool FileExists(const std::string &path);        // a regular file (or a link to one)
+bool FileExists(const std::string &path); // a regular file (or a link to one)
 bool DirectoryExists(const std::string &path);
 // Creates the folder and its parents; false when it cannot.
 bool ForceDirectories(const std::string &path);
@@ -28,10 +28,10 @@ void BackupFile(const std::string &path);
 bool DeleteFile(const std::string &path);
 bool CopyFileTo(const std::string &from, const std::string &to);
 
-std::string ExtractFileName(std::string_view path); // "a/b.txt" -> "b.txt"
-std::string ExtractFilePath(std::string_view path); // "a/b.txt" -> "a/" (with the separator)
-std::string ExtractFileDir(std::string_view path);  // "a/b.txt" -> "a"
-std::string ExtractFileExt(std::string_view path);  // "a/b.txt" -> ".txt"; "" when none
+std::string ExtractFileName(std::string_view path);                     // "a/b.txt" -> "b.txt"
+std::string ExtractFilePath(std::string_view path);                     // "a/b.txt" -> "a/" (with the separator)
+std::string ExtractFileDir(std::string_view path);                      // "a/b.txt" -> "a"
+std::string ExtractFileExt(std::string_view path);                      // "a/b.txt" -> ".txt"; "" when none
 std::string ChangeFileExt(std::string_view path, std::string_view ext); // ext with its dot
 std::string IncludeTrailingPathDelimiter(std::string_view path);
 std::string CombinePath(std::string_view dir, std::string_view name);

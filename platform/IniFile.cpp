@@ -53,7 +53,8 @@ int IniFile::FindSection(std::string_view section) const {
 
 int IniFile::SectionEnd(int sectionLine) const {
   size_t i = size_t(sectionLine) + 1;
-  while (i < lines_.size() && !IsSectionLine(lines_[i], nullptr)) ++i;
+  while (i < lines_.size() && !IsSectionLine(lines_[i], nullptr))
+    ++i;
   return int(i);
 }
 
@@ -101,7 +102,8 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     } else {
       // After the section's last non-blank line, so blank separators stay between sections.
       int end = SectionEnd(s);
-      while (end > s + 1 && Trim(lines_[size_t(end - 1)]).empty()) --end;
+      while (end > s + 1 && Trim(lines_[size_t(end - 1)]).empty())
+        --end;
       lines_.insert(lines_.begin() + end, line);
     }
   }
@@ -133,7 +135,8 @@ std::vector<std::string> IniFile::ReadSections() const {
 
 std::vector<std::string> IniFile::ReadSection(std::string_view section) const {
   std::vector<std::string> r;
-  for (const auto &kv : ReadSectionValues(section)) r.push_back(kv.substr(0, kv.find('=')));
+  for (const auto &kv : ReadSectionValues(section))
+    r.push_back(kv.substr(0, kv.find('=')));
   return r;
 }
 

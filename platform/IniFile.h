@@ -32,14 +32,14 @@ public:
 
   bool SectionExists(std::string_view section) const;
   bool ValueExists(std::string_view section, std::string_view key) const;
-  std::vector<std::string> ReadSections() const;                       // in file order
-  std::vector<std::string> ReadSection(std::string_view section) const; // keys in file order
+  std::vector<std::string> ReadSections() const;                              // in file order
+  std::vector<std::string> ReadSection(std::string_view section) const;       // keys in file order
   std::vector<std::string> ReadSectionValues(std::string_view section) const; // "key=value" lines
   void EraseSection(std::string_view section);
   void DeleteKey(std::string_view section, std::string_view key);
 
-  void UpdateFile();   // writes the file now (creating its folder is the caller's job)
-  void Reload();       // reads the file again, dropping unsaved changes
+  void UpdateFile();        // writes the file now (creating its folder is the caller's job)
+  void Reload();            // reads the file again, dropping unsaved changes
   std::string Text() const; // the file text as it would be written
 
 private:
@@ -48,7 +48,7 @@ private:
   };
   int FindSection(std::string_view section) const; // index of the "[name]" line, -1
   int FindKey(int sectionLine, std::string_view key) const;
-  int SectionEnd(int sectionLine) const;           // index after the last line of the section
+  int SectionEnd(int sectionLine) const; // index after the last line of the section
   void Changed();
 
   std::string path_;

@@ -9,10 +9,10 @@ namespace tabuvert {
 std::string HomeDir();
 // The user's application-data root ($XDG_CONFIG_HOME, else ~/.config); not created.
 std::string UserAppDataRoot();
-std::string AppDataDir();     // ".../Tabuvert", created when missing (raises "Cannot create \"...\"")
-std::string DocumentsDir();   // created when missing
-std::string ConfigIniPath();  // AppDataDir() + "/config.ini"
-std::string RegistryIniPath();// AppDataDir() + "/registry.ini"
-std::string KnownHostsPath(); // AppDataDir() + "/known_hosts"
+std::string AppDataDir();      // ".../Tabuvert", created when missing (raises "Cannot create \"...\"")
+std::string DocumentsDir();    // created when missing
+std::string ConfigIniPath();   // AppDataDir() + "/config.ini"
+std::string RegistryIniPath(); // AppDataDir() + "/registry.ini"
+std::string KnownHostsPath();  // AppDataDir() + "/known_hosts"
 
 } // namespace tabuvert

@@ -11,17 +11,17 @@ namespace tabuvert {
 struct LocaleInfo {
   char decimalSeparator = '.';
   char thousandSeparator = ',';
-  std::array<std::string, 12> longMonthNames;   // "January".."December"
-  std::array<std::string, 12> shortMonthNames;  // "Jan".."Dec"
-  std::array<std::string, 7> longDayNames;      // "Sunday".."Saturday"
-  std::array<std::string, 7> shortDayNames;     // "Sun".."Sat"
+  std::array<std::string, 12> longMonthNames;  // "January".."December"
+  std::array<std::string, 12> shortMonthNames; // "Jan".."Dec"
+  std::array<std::string, 7> longDayNames;     // "Sunday".."Saturday"
+  std::array<std::string, 7> shortDayNames;    // "Sun".."Sat"
   std::string amDesignator = "AM";
   std::string pmDesignator = "PM";
   std::string languageName = "English";
 };
 
-const LocaleInfo &UserLocale();            // read once, then cached
+const LocaleInfo &UserLocale();                       // read once, then cached
 void SetUserLocaleForTesting(const LocaleInfo *info); // nullptr restores the real one
-LocaleInfo CLocaleInfo();                  // the fallback values
+LocaleInfo CLocaleInfo();                             // the fallback values
 
 } // namespace tabuvert

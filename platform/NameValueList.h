@@ -23,20 +23,20 @@ public:
   void Insert(size_t i, std::string line) { lines_.insert(lines_.begin() + long(i), std::move(line)); }
   void Delete(size_t i) { lines_.erase(lines_.begin() + long(i)); }
   void Clear() { lines_.clear(); }
-  int IndexOf(std::string_view line) const;        // case-insensitive; -1 when absent
+  int IndexOf(std::string_view line) const; // case-insensitive; -1 when absent
 
   // Whole text: lines joined by CR LF (with a final CR LF when not empty, like a text file).
   std::string Text() const;
-  void SetText(std::string_view text);             // splits at CR LF, LF or CR
+  void SetText(std::string_view text); // splits at CR LF, LF or CR
 
   // Name=value access. A line without '=' has itself as name and an empty value.
   static std::string NameOf(std::string_view line);
   static std::string ValueOf(std::string_view line);
   std::string Name(size_t i) const { return NameOf(lines_[i]); }
   std::string ValueFromIndex(size_t i) const { return ValueOf(lines_[i]); }
-  int IndexOfName(std::string_view name) const;    // first line whose name matches; -1 when absent
+  int IndexOfName(std::string_view name) const; // first line whose name matches; -1 when absent
   bool HasName(std::string_view name) const { return IndexOfName(name) >= 0; }
-  std::string Value(std::string_view name) const;  // empty when absent
+  std::string Value(std::string_view name) const;               // empty when absent
   void SetValue(std::string_view name, std::string_view value); // empty value removes the line
 
   // Typed access with the list conventions: booleans written "-1"/"0",

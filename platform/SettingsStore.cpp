@@ -52,7 +52,8 @@ std::vector<std::string> SettingsStore::SubKeys(std::string_view key) const {
     if (rest.empty()) continue;
     std::string child = rest.substr(0, rest.find('\\'));
     bool seen = false;
-    for (const auto &c : r) seen = seen || SameText(c, child);
+    for (const auto &c : r)
+      seen = seen || SameText(c, child);
     if (!seen) r.push_back(child);
   }
   return r;

@@ -21,7 +21,7 @@ public:
   static std::unique_ptr<SettingsStore> OpenUserStore();
 
   bool KeyExists(std::string_view key) const;
-  void CreateKey(std::string_view key);               // an empty section
+  void CreateKey(std::string_view key); // an empty section
   void DeleteKey(std::string_view key);
   bool ValueExists(std::string_view key, std::string_view name) const;
   std::string ReadString(std::string_view key, std::string_view name, std::string_view def = "") const;

@@ -11,13 +11,15 @@ static inline bool isblank_(char c) { return c == ' ' || c == '\t' || c == '\r' 
 
 std::string LowerCase(std::string_view s) {
   std::string r(s);
-  for (auto &c : r) c = lowerc(c);
+  for (auto &c : r)
+    c = lowerc(c);
   return r;
 }
 
 std::string UpperCase(std::string_view s) {
   std::string r(s);
-  for (auto &c : r) c = upperc(c);
+  for (auto &c : r)
+    c = upperc(c);
   return r;
 }
 
@@ -51,20 +53,24 @@ bool ContainsText(std::string_view s, std::string_view part) {
 
 std::string TrimLeft(std::string_view s) {
   size_t i = 0;
-  while (i < s.size() && isblank_(s[i])) ++i;
+  while (i < s.size() && isblank_(s[i]))
+    ++i;
   return std::string(s.substr(i));
 }
 
 std::string TrimRight(std::string_view s) {
   size_t n = s.size();
-  while (n > 0 && isblank_(s[n - 1])) --n;
+  while (n > 0 && isblank_(s[n - 1]))
+    --n;
   return std::string(s.substr(0, n));
 }
 
 std::string_view TrimView(std::string_view s) {
   size_t i = 0, n = s.size();
-  while (i < n && isblank_(s[i])) ++i;
-  while (n > i && isblank_(s[n - 1])) --n;
+  while (i < n && isblank_(s[i]))
+    ++i;
+  while (n > i && isblank_(s[n - 1]))
+    --n;
   return s.substr(i, n - i);
 }
 

@@ -11,16 +11,16 @@ namespace tabuvert {
 
 std::string LowerCase(std::string_view s);
 std::string UpperCase(std::string_view s);
-bool SameText(std::string_view a, std::string_view b);                 // ASCII case-insensitive equality
-int CompareText(std::string_view a, std::string_view b);               // <0, 0, >0, case-insensitive
-bool StartsText(std::string_view prefix, std::string_view s);           // case-insensitive prefix test
+bool SameText(std::string_view a, std::string_view b);        // ASCII case-insensitive equality
+int CompareText(std::string_view a, std::string_view b);      // <0, 0, >0, case-insensitive
+bool StartsText(std::string_view prefix, std::string_view s); // case-insensitive prefix test
 bool EndsText(std::string_view suffix, std::string_view s);
-bool ContainsText(std::string_view s, std::string_view part);           // case-insensitive
-std::string Trim(std::string_view s);                                   // blanks, tabs, CR, LF
-std::string_view TrimView(std::string_view s);                          // the same, as a view into s
+bool ContainsText(std::string_view s, std::string_view part); // case-insensitive
+std::string Trim(std::string_view s);                         // blanks, tabs, CR, LF
+std::string_view TrimView(std::string_view s);                // the same, as a view into s
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
-std::vector<std::string> Split(std::string_view s, char sep);           // keeps empty fields
+std::vector<std::string> Split(std::string_view s, char sep); // keeps empty fields
 std::string Join(const std::vector<std::string> &parts, std::string_view sep);
 std::string ReplaceAll(std::string s, std::string_view from, std::string_view to);
 std::string ReplaceAllText(std::string_view s, std::string_view from, std::string_view to); // case-insensitive
@@ -28,8 +28,8 @@ std::string ReplaceAllText(std::string_view s, std::string_view from, std::strin
 // Reads a boolean as the name=value lists store it: "-1"/"0" written, "True"/"False"
 // (any case) and any integer accepted (non-zero is true). Unreadable gives def.
 bool StrToBoolDef(std::string_view s, bool def);
-std::string BoolToListStr(bool b);  // "-1" / "0"
-std::string BoolToIniStr(bool b);   // "1" / "0"
+std::string BoolToListStr(bool b);                        // "-1" / "0"
+std::string BoolToIniStr(bool b);                         // "1" / "0"
 std::optional<int64_t> TryStrToInt64(std::string_view s); // whole text, optional sign, blanks trimmed
 int StrToIntDef(std::string_view s, int def);
 int64_t StrToInt64Def(std::string_view s, int64_t def);

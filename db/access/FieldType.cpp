@@ -5,15 +5,15 @@
 namespace tabuvert {
 
 static const char *const kNames[] = {
-    "ftUnknown",     "ftString",     "ftSmallint",  "ftInteger",   "ftWord",         "ftBoolean",
-    "ftFloat",       "ftCurrency",   "ftBCD",       "ftDate",      "ftTime",         "ftDateTime",
-    "ftBytes",       "ftVarBytes",   "ftAutoInc",   "ftBlob",      "ftMemo",         "ftGraphic",
-    "ftFmtMemo",     "ftParadoxOle", "ftDBaseOle",  "ftTypedBinary", "ftCursor",     "ftFixedChar",
-    "ftWideString",  "ftLargeint",   "ftADT",       "ftArray",     "ftReference",    "ftDataSet",
-    "ftOraBlob",     "ftOraClob",    "ftVariant",   "ftInterface", "ftIDispatch",    "ftGuid",
-    "ftTimeStamp",   "ftFMTBcd",     "ftFixedWideChar", "ftWideMemo", "ftOraTimeStamp", "ftOraInterval",
-    "ftLongWord",    "ftShortint",   "ftByte",      "ftExtended",  "ftConnection",   "ftParams",
-    "ftStream",      "ftTimeStampOffset", "ftObject", "ftSingle"};
+    "ftUnknown",    "ftString",          "ftSmallint",      "ftInteger",     "ftWord",         "ftBoolean",
+    "ftFloat",      "ftCurrency",        "ftBCD",           "ftDate",        "ftTime",         "ftDateTime",
+    "ftBytes",      "ftVarBytes",        "ftAutoInc",       "ftBlob",        "ftMemo",         "ftGraphic",
+    "ftFmtMemo",    "ftParadoxOle",      "ftDBaseOle",      "ftTypedBinary", "ftCursor",       "ftFixedChar",
+    "ftWideString", "ftLargeint",        "ftADT",           "ftArray",       "ftReference",    "ftDataSet",
+    "ftOraBlob",    "ftOraClob",         "ftVariant",       "ftInterface",   "ftIDispatch",    "ftGuid",
+    "ftTimeStamp",  "ftFMTBcd",          "ftFixedWideChar", "ftWideMemo",    "ftOraTimeStamp", "ftOraInterval",
+    "ftLongWord",   "ftShortint",        "ftByte",          "ftExtended",    "ftConnection",   "ftParams",
+    "ftStream",     "ftTimeStampOffset", "ftObject",        "ftSingle"};
 
 static_assert(sizeof(kNames) / sizeof(kNames[0]) == size_t(TFieldType::ftSingle) + 1);
 

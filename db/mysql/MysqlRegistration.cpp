@@ -3,10 +3,10 @@
 #include "db/access/UniProvider.h"
 #include "db/mysql/MysqlDBDictionary.h"
 #include "db/mysql/MysqlDBHelper.h"
-#include "db/mysql/MysqlDateFormatParser.h"
-#include "db/mysql/MysqlWriter.h"
-#include "db/mysql/MysqlTableCreator.h"
 #include "db/mysql/MysqlDBLogonOption.h"
+#include "db/mysql/MysqlDateFormatParser.h"
+#include "db/mysql/MysqlTableCreator.h"
+#include "db/mysql/MysqlWriter.h"
 
 namespace tabuvert {
 

@@ -3,10 +3,10 @@
 #include "db/access/UniProvider.h"
 #include "db/sqlite/SqliteDBDictionary.h"
 #include "db/sqlite/SqliteDBHelper.h"
-#include "db/sqlite/SqliteDateFormatParser.h"
-#include "db/sqlite/SqliteWriter.h"
-#include "db/sqlite/SqliteTableCreator.h"
 #include "db/sqlite/SqliteDBLogonOption.h"
+#include "db/sqlite/SqliteDateFormatParser.h"
+#include "db/sqlite/SqliteTableCreator.h"
+#include "db/sqlite/SqliteWriter.h"
 
 namespace tabuvert {
 

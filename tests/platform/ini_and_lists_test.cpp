@@ -12,7 +12,8 @@ using namespace tabuvert;
 
 TEST(IniFile, CaseInsensitiveLookupDefaultsAndTrim) {
   test::TempDir d;
-  WriteFileText(d.File("a.ini"), "\xEF\xBB\xBF; comment\r\n[Source]\r\n Table = orders \r\nFlag=-1\r\n\r\n[Other]\r\nx=1\r\n");
+  WriteFileText(d.File("a.ini"),
+                "\xEF\xBB\xBF; comment\r\n[Source]\r\n Table = orders \r\nFlag=-1\r\n\r\n[Other]\r\nx=1\r\n");
   IniFile ini(d.File("a.ini"));
   EXPECT_EQ(ini.ReadString("SOURCE", "table"), "orders");
   EXPECT_EQ(ini.ReadString("source", "missing", "def"), "def");
@@ -29,9 +30,9 @@ TEST(IniFile, WriteKeepsEveryOtherLineAndBom) {
   WriteFileText(f, "\xEF\xBB\xBF; keep me\r\n[S]\r\na=1\r\n; inner\r\nb=2\r\n\r\n[T]\r\nc=3\r\n");
   {
     IniFile ini(f);
-    ini.WriteString("s", "A", "10");   // replaces in place, keeps the key's written case
-    ini.WriteString("S", "new", "x");  // appended at the end of its section
-    ini.WriteString("U", "k", "v");    // new section at the end
+    ini.WriteString("s", "A", "10");  // replaces in place, keeps the key's written case
+    ini.WriteString("S", "new", "x"); // appended at the end of its section
+    ini.WriteString("U", "k", "v");   // new section at the end
     ini.DeleteKey("t", "c");
   }
   EXPECT_EQ(ReadFileBytes(f),
@@ -58,10 +59,10 @@ TEST(IniFile, PrivateFilesAreOwnerOnly) {
 TEST(NameValueList, ConventionsOfTheLists) {
   NameValueList l;
   l.SetValue("Name", "a=b");
-  l.SetValue("NAME", "c");  // same line, any case
+  l.SetValue("NAME", "c"); // same line, any case
   l.SetBoolValue("On", true);
   EXPECT_EQ(l.Text(), "NAME=c\r\nOn=-1\r\n");
-  l.SetValue("name", "");   // empty removes
+  l.SetValue("name", ""); // empty removes
   EXPECT_EQ(l.Count(), 1u);
   struct Case {
     const char *text;
@@ -78,7 +79,7 @@ TEST(NameValueList, ConventionsOfTheLists) {
 TEST(FileUtil, BackupAndPaths) {
   test::TempDir d;
   std::string f = d.File("s.uld");
-  BackupFile(f);  // nothing to back up
+  BackupFile(f); // nothing to back up
   EXPECT_FALSE(FileExists(f + ".bak"));
   WriteFileText(f, "old");
   BackupFile(f);

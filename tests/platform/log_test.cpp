@@ -41,11 +41,13 @@ TEST(Log, UnwritableFileRaisesNamingIt) {
 
 TEST(Log, MemoryAppenderTrimsToCapEveryThousandLines) {
   TMemoryLogAppender m(1024);
-  for (int i = 0; i < 1001; ++i) m.Append("line " + std::to_string(i));
+  for (int i = 0; i < 1001; ++i)
+    m.Append("line " + std::to_string(i));
   EXPECT_EQ(m.Text().size(), 1024u);
   EXPECT_EQ(m.Text().substr(0, 6), "......");
   TMemoryLogAppender never(0);
-  for (int i = 0; i < 1001; ++i) never.Append("line");
+  for (int i = 0; i < 1001; ++i)
+    never.Append("line");
   EXPECT_EQ(never.LineCount(), 1001u);
 }
 
