@@ -4,7 +4,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "platform/FileUtil.h"
 #include "platform/KnownFolders.h"
 #include "platform/Locale.h"

@@ -1,6 +1,6 @@
 #include "app/CmdLineProcessor.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "platform/StrUtil.h"
 
 namespace tabuvert {

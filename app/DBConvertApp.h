@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/ConvertApp.h"
-#include "db/DBConvertObjectFactory.h"
+#include "engine/DBConvertObjectFactory.h"
 #include "db/DBObjectFactory.h"
 
 namespace tabuvert {

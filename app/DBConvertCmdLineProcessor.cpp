@@ -5,7 +5,7 @@
 #include "app/App.h"
 #include "app/AppPlugins.h"
 #include "app/ConvertSessionCmdHandler.h"
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/DBObjectFactory.h"
 #include "db/SqlExecutor.h"
 #include "platform/Error.h"

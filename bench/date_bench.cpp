@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "db/mysql/MysqlDateFormatParser.h"
-#include "db/sqlite/SqliteDateFormatParser.h"
+#include "kinds/mysql/MysqlDateFormatParser.h"
+#include "kinds/sqlite/SqliteDateFormatParser.h"
 
 using namespace tabuvert;
 

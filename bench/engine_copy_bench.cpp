@@ -15,15 +15,15 @@
 #include <stdexcept>
 #include <string>
 
-#include "db/DBConvertObjectFactory.h"
+#include "engine/DBConvertObjectFactory.h"
 #include "db/DBDictionary.h"
 #include "db/DBHelper.h"
 #include "db/DBObjectFactory.h"
 #include "db/SqlExecutor.h"
 #include "db/TableStruct.h"
 #include "db/access/DBConnection.h"
-#include "db/mysql/MysqlRegistration.h"
-#include "db/sqlite/SqliteRegistration.h"
+#include "kinds/mysql/MysqlRegistration.h"
+#include "kinds/sqlite/SqliteRegistration.h"
 #include "engine/ConvertItem.h"
 #include "engine/Converter.h"
 #include "engine/DBReader.h"
@@ -71,7 +71,7 @@ int main(int argc, char **argv) {
     auto info = mapper.Map("Mysql", source->Database(), target, "", "Sqlite", table);
     TUniSqlExecutor executor;
     executor.SetConnection(dest.get());
-    auto creator = TDBObjectFactory::CreateTableCreator("Sqlite");
+    auto creator = TTableCreator::Create("Sqlite");
     creator->SetSqlExecutor(&executor);
     creator->SetTableInfo(info.get());
     if (!creator->CreateTableAndIndexes()) throw std::runtime_error("the target table was not created");

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "db/TableInfo.h"
 #include "platform/NameValueList.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "db/access/FieldType.h"
 #include "platform/NameValueList.h"
 

@@ -1,6 +1,6 @@
 #include "db/DBLogon.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/DBHelper.h"
 #include "db/DBObjectFactory.h"
 #include "db/LogonOption.h"

@@ -1,7 +1,6 @@
 #include "db/DBObjectFactory.h"
 
 #include "db/LogonOption.h"
-#include "schema/TableCreator.h"
 
 #include "db/DBDictionary.h"
 #include "db/DBHelper.h"
@@ -86,10 +85,6 @@ std::unique_ptr<TUniSqlExecutor> TDBObjectFactory::CreateSqlExecutor(TDBConnecti
 
 std::unique_ptr<TDBLogonOption> TDBObjectFactory::CreateDBLogonOption(const std::string &kind) {
   return CreateKindObject<TDBLogonOption>(kind, "DBLogonOption");
-}
-
-std::unique_ptr<TTableCreator> TDBObjectFactory::CreateTableCreator(const std::string &kind) {
-  return CreateKindObject<TTableCreator>(kind, "TableCreator");
 }
 
 } // namespace tabuvert

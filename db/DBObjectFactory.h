@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 
 namespace tabuvert {
 
@@ -28,7 +28,6 @@ std::string GetKindClassName(const std::string &kind, const std::string &role);
 // One per database kind in use: owns the kind's logon (and so its connection), dictionary
 // and SQL executor.
 class TDBLogonOption;
-class TTableCreator;
 
 class TDBObjectFactory : public TObject {
 public:
@@ -49,7 +48,6 @@ public:
   static std::unique_ptr<TDBDictionary> CreateDictionary(TDBConnection *connection);
   static std::unique_ptr<TUniSqlExecutor> CreateSqlExecutor(TDBConnection *connection);
   static std::unique_ptr<TDBLogonOption> CreateDBLogonOption(const std::string &kind);
-  static std::unique_ptr<TTableCreator> CreateTableCreator(const std::string &kind);
 
   // The object registered under GetKindClassName(kind, role), checked to be a T. Raises
   // "Can not find class type: " + name, or the cast error naming "TObject".

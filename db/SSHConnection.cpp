@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/SSHHostKey.h"
 #include "platform/Error.h"
 #include "platform/KnownFolders.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "platform/Error.h"
 #include "platform/StrUtil.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/DBHelper.h"
 #include "db/DBObjectFactory.h"
 #include "parsing/DateFormatParser.h"

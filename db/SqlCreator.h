@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "db/TableStruct.h"
-#include "engine/FieldValue.h"
+#include "db/access/FieldValue.h"
 #include "parsing/DateTime.h"
 #include "parsing/NumberFormatParser.h"
 

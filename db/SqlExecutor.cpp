@@ -1,6 +1,6 @@
 #include "db/SqlExecutor.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/access/DBConnection.h"
 #include "db/access/DBScript.h"
 #include "platform/Error.h"

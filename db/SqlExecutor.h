@@ -2,7 +2,7 @@
 // Runs SQL scripts and statements typed by the user on a connection.
 #include <string>
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 
 namespace tabuvert {
 

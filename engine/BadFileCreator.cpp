@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "engine/DataReader.h"
 #include "engine/FileWriter.h"
 #include "platform/Error.h"

@@ -1,6 +1,6 @@
 #include "engine/ConvertSession.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "engine/ConvertItem.h"
 #include "options/ConvertMiscOptions.h"
 #include "options/ConvertRowsSelectOptions.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "engine/BadFileCreator.h"
 #include "engine/ConvertItem.h"
 #include "engine/DataReader.h"

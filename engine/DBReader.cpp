@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/DBHelper.h"
 #include "db/DBObjectFactory.h"
 #include "db/access/DBConnection.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/RttiUtil.h"
-#include "engine/FieldValue.h"
+#include "base/RttiUtil.h"
+#include "db/access/FieldValue.h"
 
 namespace tabuvert {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "db/TableStruct.h"
-#include "engine/FieldValue.h"
+#include "db/access/FieldValue.h"
 
 namespace tabuvert {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "engine/ConvertStatus.h"
 
 namespace tabuvert {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/App.h"
-#include "app/Log.h"
+#include "base/Log.h"
 #include "engine/ConvertItem.h"
 #include "engine/ConvertSession.h"
 #include "engine/ConvertStatus.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/DBHelper.h"
 #include "db/DBObjectFactory.h"
 #include "db/SqlCreator.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "db/access/DBConnection.h"
-#include "engine/FieldValue.h"
+#include "db/access/FieldValue.h"
 
 namespace tabuvert {
 

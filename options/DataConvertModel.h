@@ -5,7 +5,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 
 namespace tabuvert {
 

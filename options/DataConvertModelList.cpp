@@ -1,6 +1,6 @@
 #include "options/DataConvertModelList.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
 

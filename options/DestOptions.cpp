@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/CurrentObjects.h"
-#include "db/DBConvertObjectFactory.h"
+#include "engine/DBConvertObjectFactory.h"
 #include "db/DBDictionary.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"

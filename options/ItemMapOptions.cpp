@@ -1,7 +1,7 @@
 #include "options/ItemMapOptions.h"
 
 #include "app/CurrentObjects.h"
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/DBDictionary.h"
 #include "db/DBObjectFactory.h"
 #include "db/TableStruct.h"

@@ -1,6 +1,6 @@
 #include "options/SessionObjectFactory.h"
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "engine/ConvertSession.h"
 #include "engine/LogConvertOutputer.h"
 #include "engine/SessionExecutor.h"

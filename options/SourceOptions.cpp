@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app/CurrentObjects.h"
-#include "app/Log.h"
-#include "db/DBConvertObjectFactory.h"
+#include "base/Log.h"
+#include "engine/DBConvertObjectFactory.h"
 #include "db/DBDictionary.h"
 #include "db/DBHelper.h"
 #include "db/DBLogon.h"

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "db/access/FieldType.h"
 #include "parsing/DateFormatDetector.h"
 #include "parsing/DateLocaleTranslator.h"

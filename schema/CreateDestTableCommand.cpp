@@ -12,7 +12,7 @@ namespace tabuvert {
 
 TCreateDestTableCommand::TCreateDestTableCommand(TDBObjectFactory &targetFactory)
     : executor_(targetFactory.GetSqlExecutor()),
-      creator_(TDBObjectFactory::CreateTableCreator(targetFactory.GetDBType())) {
+      creator_(TTableCreator::Create(targetFactory.GetDBType())) {
   creator_->SetSqlExecutor(executor_);
 }
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "platform/StrUtil.h"
 
 namespace tabuvert {

@@ -1,6 +1,6 @@
 #include "schema/TableCreateHelper.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/DBHelper.h"
 #include "db/DBObjectFactory.h"
 

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "db/DBHelper.h"
+#include "db/DBObjectFactory.h"
 #include "db/SqlExecutor.h"
 #include "platform/Error.h"
 #include "platform/StrUtil.h"
@@ -80,6 +81,10 @@ std::string CurrentTimeKeyword(std::string_view defaultValue) {
 }
 
 TTableCreator::~TTableCreator() = default;
+
+std::unique_ptr<TTableCreator> TTableCreator::Create(const std::string &kind) {
+  return TDBObjectFactory::CreateKindObject<TTableCreator>(kind, "TableCreator");
+}
 
 void TTableCreator::Initialize(std::string defaultType) {
   typeNames_.clear();

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "db/TableInfo.h"
 
 namespace tabuvert {
@@ -19,6 +19,10 @@ class TSqlExecutor;
 class TTableCreator : public TObject {
 public:
   ~TTableCreator() override;
+
+  // A new creator of the kind ("UMysqlTableCreator.TMysqlTableCreator"), owned by the caller;
+  // raises the class registry's errors for an unknown kind.
+  static std::unique_ptr<TTableCreator> Create(const std::string &kind);
 
   // Hooks around running statements.
   virtual void BeforeExecute() {}

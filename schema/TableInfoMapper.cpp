@@ -1,6 +1,6 @@
 #include "schema/TableInfoMapper.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/DBDictionary.h"
 #include "platform/Error.h"
 #include "platform/StrUtil.h"

@@ -3,7 +3,7 @@
 // word + "UniProvider" + ".T" + word + "UniProvider" and kept by a logon for its life.
 #include <string>
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 
 namespace tabuvert {
 

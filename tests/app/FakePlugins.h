@@ -11,10 +11,10 @@
 
 #include "app/App.h"
 #include "app/AppPlugins.h"
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/DBObjectFactory.h"
-#include "db/mysql/MysqlRegistration.h"
-#include "db/sqlite/SqliteRegistration.h"
+#include "kinds/mysql/MysqlRegistration.h"
+#include "kinds/sqlite/SqliteRegistration.h"
 #include "platform/Error.h"
 #include "support/TestSupport.h"
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "db/SqlCreator.h"
-#include "db/mysql/MysqlRegistration.h"
-#include "db/sqlite/SqliteRegistration.h"
+#include "kinds/mysql/MysqlRegistration.h"
+#include "kinds/sqlite/SqliteRegistration.h"
 #include "parsing/DateFormatParser.h"
 #include "platform/Error.h"
 

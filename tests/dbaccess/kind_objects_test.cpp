@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "db/DBConvertObjectFactory.h"
+#include "engine/DBConvertObjectFactory.h"
 #include "db/DBHelper.h"
 #include "db/DBObjectFactory.h"
 #include "db/LogonOption.h"
 #include "db/access/DBConnection.h"
-#include "db/mysql/MysqlRegistration.h"
-#include "db/sqlite/SqliteRegistration.h"
+#include "kinds/mysql/MysqlRegistration.h"
+#include "kinds/sqlite/SqliteRegistration.h"
 #include "engine/DBWriter.h"
 #include "parsing/DateFormatParser.h"
 #include "platform/Error.h"
@@ -20,7 +20,7 @@ TEST(KindObjects, EachRoleOfBothKindsIsCreatedByName) {
   RegisterSqliteClasses();
   for (std::string kind : {"Mysql", "Sqlite"}) {
     EXPECT_EQ(TDBObjectFactory::CreateDBLogonOption(kind)->ClassName(), "T" + kind + "DBLogonOption");
-    EXPECT_EQ(TDBObjectFactory::CreateTableCreator(kind)->ClassName(), "T" + kind + "TableCreator");
+    EXPECT_EQ(TTableCreator::Create(kind)->ClassName(), "T" + kind + "TableCreator");
     EXPECT_EQ(TDBObjectFactory::CreateDBHelper(kind)->ClassName(), "T" + kind + "DBHelper");
     EXPECT_EQ(TDBConvertObjectFactory::CreateDateFormatParser(kind)->ClassName(), "T" + kind + "DateFormatParser");
   }
@@ -29,7 +29,7 @@ TEST(KindObjects, EachRoleOfBothKindsIsCreatedByName) {
   convert.SetConnection(&sqlite.GetConnection());
   EXPECT_EQ(convert.CreateWriter()->ClassName(), "TSqliteWriter");
   try {
-    TDBObjectFactory::CreateTableCreator("Postgres");
+    TTableCreator::Create("Postgres");
     FAIL();
   } catch (const Error &e) {
     EXPECT_STREQ(e.what(), "Can not find class type: UPostgresTableCreator.TPostgresTableCreator");

@@ -9,8 +9,8 @@
 #include "db/DBObjectFactory.h"
 #include "db/access/DBConnection.h"
 #include "db/access/DBScript.h"
-#include "db/mysql/MysqlRegistration.h"
-#include "db/sqlite/SqliteRegistration.h"
+#include "kinds/mysql/MysqlRegistration.h"
+#include "kinds/sqlite/SqliteRegistration.h"
 #include "platform/Error.h"
 #include "support/TestServers.h"
 

@@ -3,17 +3,17 @@
 
 #include <fstream>
 
-#include "db/DBConvertObjectFactory.h"
+#include "engine/DBConvertObjectFactory.h"
 #include "db/DBDictionary.h"
 #include "db/DBHelper.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
 #include "db/SqlExecutor.h"
 #include "db/access/DBConnection.h"
-#include "db/mysql/MysqlDBHelper.h"
-#include "db/mysql/MysqlRegistration.h"
-#include "db/sqlite/SqliteDBHelper.h"
-#include "db/sqlite/SqliteRegistration.h"
+#include "kinds/mysql/MysqlDBHelper.h"
+#include "kinds/mysql/MysqlRegistration.h"
+#include "kinds/sqlite/SqliteDBHelper.h"
+#include "kinds/sqlite/SqliteRegistration.h"
 #include "platform/Error.h"
 #include "support/TestSupport.h"
 

@@ -7,8 +7,8 @@
 
 #include "db/DBObjectFactory.h"
 #include "db/access/DBConnection.h"
-#include "db/mysql/MysqlDBDictionary.h"
-#include "db/mysql/MysqlRegistration.h"
+#include "kinds/mysql/MysqlDBDictionary.h"
+#include "kinds/mysql/MysqlRegistration.h"
 #include "support/TestServers.h"
 
 namespace tabuvert {

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
-#include "app/Log.h"
-#include "app/RttiUtil.h"
+#include "base/Log.h"
+#include "base/RttiUtil.h"
 #include "db/DBObjectFactory.h"
 #include "db/access/DBConnection.h"
-#include "db/sqlite/SqliteDBDictionary.h"
-#include "db/sqlite/SqliteRegistration.h"
+#include "kinds/sqlite/SqliteDBDictionary.h"
+#include "kinds/sqlite/SqliteRegistration.h"
 #include "platform/StrUtil.h"
 #include "support/TestSupport.h"
 

@@ -3,8 +3,8 @@
 
 #include <ctime>
 
-#include "db/mysql/MysqlRegistration.h"
-#include "db/sqlite/SqliteRegistration.h"
+#include "kinds/mysql/MysqlRegistration.h"
+#include "kinds/sqlite/SqliteRegistration.h"
 #include "engine/FileWriter.h"
 #include "platform/Error.h"
 #include "platform/FileUtil.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <set>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "engine/BadFileCreator.h"
 #include "engine/ConvertItem.h"
 #include "engine/Converter.h"

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "db/access/DBConnection.h"
-#include "db/mysql/MysqlRegistration.h"
+#include "kinds/mysql/MysqlRegistration.h"
 #include "engine/DBReader.h"
 #include "support/DBConnect.h"
 #include "support/TestServers.h"

@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 
-#include "app/Log.h"
-#include "db/DBConvertObjectFactory.h"
+#include "base/Log.h"
+#include "engine/DBConvertObjectFactory.h"
 #include "db/access/DBConnection.h"
-#include "db/sqlite/SqliteRegistration.h"
+#include "kinds/sqlite/SqliteRegistration.h"
 #include "engine/DBReader.h"
 #include "platform/Error.h"
 #include "platform/FileUtil.h"

@@ -7,10 +7,10 @@
 #include <optional>
 
 #include "WriterTestUtil.h"
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "db/access/DBConnection.h"
-#include "db/mysql/MysqlRegistration.h"
-#include "db/sqlite/SqliteRegistration.h"
+#include "kinds/mysql/MysqlRegistration.h"
+#include "kinds/sqlite/SqliteRegistration.h"
 #include "engine/DBReader.h"
 #include "engine/DBWriter.h"
 #include "engine/WriteStrategy.h"

@@ -8,11 +8,11 @@
 #include <optional>
 
 #include "WriterTestUtil.h"
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "db/SqlCreator.h"
 #include "db/access/DBConnection.h"
-#include "db/sqlite/SqliteRegistration.h"
-#include "db/sqlite/SqliteWriter.h"
+#include "kinds/sqlite/SqliteRegistration.h"
+#include "kinds/sqlite/SqliteWriter.h"
 #include "engine/SqlCreatorStatements.h"
 #include "engine/WriteStrategy.h"
 #include "platform/Error.h"

@@ -6,12 +6,12 @@
 #include <optional>
 
 #include "app/CurrentObjects.h"
-#include "db/DBConvertObjectFactory.h"
+#include "engine/DBConvertObjectFactory.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
 #include "db/access/DBConnection.h"
-#include "db/mysql/MysqlRegistration.h"
-#include "db/sqlite/SqliteRegistration.h"
+#include "kinds/mysql/MysqlRegistration.h"
+#include "kinds/sqlite/SqliteRegistration.h"
 #include "engine/ConvertItem.h"
 #include "engine/Converter.h"
 #include "options/DestOptions.h"

@@ -1,9 +1,9 @@
 // Table maps, field maps and their session-file texts; the one-table item map.
 #include <gtest/gtest.h>
 
-#include "db/DBConvertObjectFactory.h"
+#include "engine/DBConvertObjectFactory.h"
 #include "db/access/DBConnection.h"
-#include "db/sqlite/SqliteRegistration.h"
+#include "kinds/sqlite/SqliteRegistration.h"
 #include "options/FieldsMapStringTranslator.h"
 #include "options/ItemMapOptions.h"
 #include "options/MyIniFile.h"

@@ -5,13 +5,13 @@
 #include <filesystem>
 
 #include "LogonTestEnv.h"
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/DBLogon.h"
 #include "db/SSHConnection.h"
 #include "db/access/DBConnection.h"
-#include "db/mysql/MysqlDBLogonOption.h"
-#include "db/mysql/MysqlRegistration.h"
-#include "db/sqlite/SqliteRegistration.h"
+#include "kinds/mysql/MysqlDBLogonOption.h"
+#include "kinds/mysql/MysqlRegistration.h"
+#include "kinds/sqlite/SqliteRegistration.h"
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
 #include "platform/KnownFolders.h"

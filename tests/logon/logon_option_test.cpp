@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include "LogonTestEnv.h"
-#include "db/mysql/MysqlDBLogonOption.h"
-#include "db/sqlite/SqliteDBLogonOption.h"
+#include "kinds/mysql/MysqlDBLogonOption.h"
+#include "kinds/sqlite/SqliteDBLogonOption.h"
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
 #include "platform/IniFile.h"

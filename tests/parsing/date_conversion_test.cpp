@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/RttiUtil.h"
-#include "db/mysql/MysqlDateFormatParser.h"
-#include "db/sqlite/SqliteDateFormatParser.h"
+#include "base/RttiUtil.h"
+#include "kinds/mysql/MysqlDateFormatParser.h"
+#include "kinds/sqlite/SqliteDateFormatParser.h"
 #include "parsing/DateFormatMatcher.h"
 #include "parsing/DatePattern.h"
 #include "platform/Error.h"

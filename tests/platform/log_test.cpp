@@ -2,8 +2,8 @@
 
 #include <regex>
 
-#include "app/Log.h"
-#include "app/RttiUtil.h"
+#include "base/Log.h"
+#include "base/RttiUtil.h"
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
 #include "support/TestSupport.h"

@@ -6,8 +6,8 @@
 
 #include "db/SqlExecutor.h"
 #include "db/access/DBConnection.h"
-#include "db/mysql/MysqlTableCreator.h"
-#include "db/sqlite/SqliteTableCreator.h"
+#include "kinds/mysql/MysqlTableCreator.h"
+#include "kinds/sqlite/SqliteTableCreator.h"
 #include "platform/Error.h"
 #include "platform/StrUtil.h"
 #include "schema/FieldKindTypeMap.h"

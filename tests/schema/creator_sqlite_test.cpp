@@ -5,7 +5,7 @@
 
 #include "db/SqlExecutor.h"
 #include "db/access/DBConnection.h"
-#include "db/sqlite/SqliteTableCreator.h"
+#include "kinds/sqlite/SqliteTableCreator.h"
 #include "platform/Error.h"
 #include "schema/FieldKindTypeMap.h"
 #include "schema/TableInfoMapper.h"

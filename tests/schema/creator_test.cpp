@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "app/RttiUtil.h"
-#include "db/mysql/MysqlTableCreator.h"
-#include "db/sqlite/SqliteTableCreator.h"
+#include "base/RttiUtil.h"
+#include "kinds/mysql/MysqlTableCreator.h"
+#include "kinds/sqlite/SqliteTableCreator.h"
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
 #include "platform/StrUtil.h"

@@ -6,13 +6,13 @@
 #include <optional>
 
 #include "../engine/WriterTestUtil.h"
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "db/DBDictionary.h"
 #include "db/DBObjectFactory.h"
 #include "db/TableStruct.h"
 #include "db/access/DBConnection.h"
-#include "db/mysql/MysqlRegistration.h"
-#include "db/sqlite/SqliteRegistration.h"
+#include "kinds/mysql/MysqlRegistration.h"
+#include "kinds/sqlite/SqliteRegistration.h"
 #include "engine/DBReader.h"
 #include "engine/DBWriter.h"
 #include "platform/Error.h"

@@ -5,7 +5,7 @@
 #include "../engine/WriterTestUtil.h"
 #include "db/DBObjectFactory.h"
 #include "db/access/DBConnection.h"
-#include "db/sqlite/SqliteRegistration.h"
+#include "kinds/sqlite/SqliteRegistration.h"
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
 #include "schema/CreateDestTableCommand.h"

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "platform/FileUtil.h"
 #include "schema/DBFieldTypeMap.h"
 #include "schema/FieldKindTypeMap.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <set>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "engine/ConvertItem.h"
 #include "engine/ConvertSession.h"
 #include "engine/ConvertStatus.h"

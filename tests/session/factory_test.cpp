@@ -5,11 +5,11 @@
 #include <functional>
 
 #include "app/CurrentObjects.h"
-#include "app/RttiUtil.h"
-#include "db/DBConvertObjectFactory.h"
+#include "base/RttiUtil.h"
+#include "engine/DBConvertObjectFactory.h"
 #include "db/DBObjectFactory.h"
-#include "db/mysql/MysqlRegistration.h"
-#include "db/sqlite/SqliteRegistration.h"
+#include "kinds/mysql/MysqlRegistration.h"
+#include "kinds/sqlite/SqliteRegistration.h"
 #include "options/ConvertTypeOptions.h"
 #include "options/DestSetOptions.h"
 #include "options/ItemMapOptions.h"

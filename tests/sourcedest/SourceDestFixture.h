@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "app/CurrentObjects.h"
-#include "db/DBConvertObjectFactory.h"
+#include "engine/DBConvertObjectFactory.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
 #include "db/access/DBConnection.h"
-#include "db/mysql/MysqlRegistration.h"
-#include "db/sqlite/SqliteRegistration.h"
+#include "kinds/mysql/MysqlRegistration.h"
+#include "kinds/sqlite/SqliteRegistration.h"
 #include "platform/FileUtil.h"
 #include "platform/NameValueList.h"
 #include "support/TestServers.h"

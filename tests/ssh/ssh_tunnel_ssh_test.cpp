@@ -21,7 +21,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/SSHConnection.h"
 #include "platform/Error.h"
 #include "platform/KnownFolders.h"

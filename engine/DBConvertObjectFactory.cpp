@@ -1,4 +1,4 @@
-#include "db/DBConvertObjectFactory.h"
+#include "engine/DBConvertObjectFactory.h"
 
 #include "engine/DBWriter.h"
 #include "parsing/DateFormatParser.h"

@@ -1,8 +1,8 @@
-#include "db/mysql/MysqlDBDictionary.h"
+#include "kinds/mysql/MysqlDBDictionary.h"
 
 #include <algorithm>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/access/DBConnection.h"
 #include "platform/StrUtil.h"
 

@@ -1,4 +1,4 @@
-#include "db/mysql/MysqlDBHelper.h"
+#include "kinds/mysql/MysqlDBHelper.h"
 
 #include "platform/Error.h"
 #include "platform/StrUtil.h"

@@ -1,4 +1,4 @@
-#include "db/sqlite/SqliteDBLogonOption.h"
+#include "kinds/sqlite/SqliteDBLogonOption.h"
 
 #include "db/access/DBConnection.h"
 #include "platform/Error.h"

@@ -1,4 +1,4 @@
-#include "db/mysql/MysqlWriter.h"
+#include "kinds/mysql/MysqlWriter.h"
 
 namespace tabuvert {
 

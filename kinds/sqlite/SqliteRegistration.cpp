@@ -1,12 +1,12 @@
-#include "db/sqlite/SqliteRegistration.h"
+#include "kinds/sqlite/SqliteRegistration.h"
 
 #include "db/access/UniProvider.h"
-#include "db/sqlite/SqliteDBDictionary.h"
-#include "db/sqlite/SqliteDBHelper.h"
-#include "db/sqlite/SqliteDBLogonOption.h"
-#include "db/sqlite/SqliteDateFormatParser.h"
-#include "db/sqlite/SqliteTableCreator.h"
-#include "db/sqlite/SqliteWriter.h"
+#include "kinds/sqlite/SqliteDBDictionary.h"
+#include "kinds/sqlite/SqliteDBHelper.h"
+#include "kinds/sqlite/SqliteDBLogonOption.h"
+#include "kinds/sqlite/SqliteDateFormatParser.h"
+#include "kinds/sqlite/SqliteTableCreator.h"
+#include "kinds/sqlite/SqliteWriter.h"
 
 namespace tabuvert {
 

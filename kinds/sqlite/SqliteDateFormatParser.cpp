@@ -1,4 +1,4 @@
-#include "db/sqlite/SqliteDateFormatParser.h"
+#include "kinds/sqlite/SqliteDateFormatParser.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "db/sqlite/SqliteDBHelper.h"
+#include "kinds/sqlite/SqliteDBHelper.h"
 
 #include "platform/StrUtil.h"
 

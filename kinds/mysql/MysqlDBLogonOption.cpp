@@ -1,6 +1,6 @@
-#include "db/mysql/MysqlDBLogonOption.h"
+#include "kinds/mysql/MysqlDBLogonOption.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/SSHConnection.h"
 #include "db/access/DBConnection.h"
 #include "platform/Error.h"

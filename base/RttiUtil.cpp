@@ -1,9 +1,9 @@
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 
 #include <cxxabi.h>
 #include <map>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "platform/Error.h"
 
 namespace tabuvert {

@@ -1,9 +1,9 @@
-#include "db/sqlite/SqliteDBDictionary.h"
+#include "kinds/sqlite/SqliteDBDictionary.h"
 
 #include <cctype>
 #include <exception>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/access/DBConnection.h"
 #include "platform/StrUtil.h"
 

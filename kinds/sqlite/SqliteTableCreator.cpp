@@ -1,8 +1,8 @@
-#include "db/sqlite/SqliteTableCreator.h"
+#include "kinds/sqlite/SqliteTableCreator.h"
 
 #include "db/SqlExecutor.h"
 #include "db/access/DBConnection.h"
-#include "db/sqlite/SqliteDBHelper.h"
+#include "kinds/sqlite/SqliteDBHelper.h"
 #include "platform/StrUtil.h"
 
 namespace tabuvert {

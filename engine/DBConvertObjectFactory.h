@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "db/DBObjectFactory.h"
 
 namespace tabuvert {

@@ -1,12 +1,12 @@
-#include "db/mysql/MysqlRegistration.h"
+#include "kinds/mysql/MysqlRegistration.h"
 
 #include "db/access/UniProvider.h"
-#include "db/mysql/MysqlDBDictionary.h"
-#include "db/mysql/MysqlDBHelper.h"
-#include "db/mysql/MysqlDBLogonOption.h"
-#include "db/mysql/MysqlDateFormatParser.h"
-#include "db/mysql/MysqlTableCreator.h"
-#include "db/mysql/MysqlWriter.h"
+#include "kinds/mysql/MysqlDBDictionary.h"
+#include "kinds/mysql/MysqlDBHelper.h"
+#include "kinds/mysql/MysqlDBLogonOption.h"
+#include "kinds/mysql/MysqlDateFormatParser.h"
+#include "kinds/mysql/MysqlTableCreator.h"
+#include "kinds/mysql/MysqlWriter.h"
 
 namespace tabuvert {
 

@@ -1,8 +1,8 @@
-#include "db/mysql/MysqlTableCreator.h"
+#include "kinds/mysql/MysqlTableCreator.h"
 
 #include <algorithm>
 
-#include "db/mysql/MysqlDBHelper.h"
+#include "kinds/mysql/MysqlDBHelper.h"
 #include "platform/StrUtil.h"
 
 namespace tabuvert {

@@ -1,4 +1,4 @@
-#include "db/mysql/MysqlDateFormatParser.h"
+#include "kinds/mysql/MysqlDateFormatParser.h"
 
 #include "parsing/DatePattern.h"
 #include "platform/StrUtil.h"
