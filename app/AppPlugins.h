@@ -16,6 +16,7 @@ class TDBLogonOption;
 class TDBToDBSessionObjectFactory;
 class TSessionManager;
 class TLogonBatchFileCreator;
+struct TSessionContext;
 
 // Owner of an object whose class is only declared here: the deleter comes from
 // the code that created it, where the class is complete.
@@ -46,6 +47,9 @@ struct TAppPlugins {
 
   // Session layer.
   std::function<TPluginPtr<TDBToDBSessionObjectFactory>()> createSessionObjectFactory;
+  // Binds the session object factory's models to the application's factories (after both
+  // exist).
+  std::function<void(TDBToDBSessionObjectFactory *, const TSessionContext &)> bindSessionContext;
   // True when the file's extension belongs to a session kind.
   std::function<bool(TDBToDBSessionObjectFactory *, const std::string &file)> isSessionFile;
   // Loads the session, runs it with a log outputer on logFile, frees everything. True when

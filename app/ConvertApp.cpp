@@ -2,18 +2,6 @@
 
 namespace tabuvert {
 
-namespace {
-TCurrentObjects g_current;
-} // namespace
-
-const TCurrentObjects &CurrentObjects() { return g_current; }
-TCurrentObjects &TConvertApp::Published() { return g_current; }
-
-TScopedCurrentObjects::TScopedCurrentObjects(const TCurrentObjects &objects) : previous_(g_current) {
-  g_current = objects;
-}
-TScopedCurrentObjects::~TScopedCurrentObjects() { g_current = previous_; }
-
 TConvertApp &TConvertApp::GetConvertApp() {
   auto *app = dynamic_cast<TConvertApp *>(TApp::Instance());
   if (!app) throw Error("TConvertApp not create.");
@@ -28,20 +16,17 @@ void TConvertApp::Run() {
 void TConvertApp::Construct() {
   CreateSessionObjectFactory();
   CreateDBFactories();
-  g_current.sessionObjectFactory = sessionObjectFactory_.get();
-  g_current.isDBToDB = IsDBToDB();
+  if (auto &bind = AppPlugins().bindSessionContext) bind(sessionObjectFactory_.get(), MakeSessionContext());
   if (auto &create = AppPlugins().createBatchFileCreator)
     batchFileCreator_ = create(GetSourceLogonOption(), GetTargetLogonOption());
   if (auto &create = AppPlugins().createSessionManager) sessionManager_ = create(batchFileCreator_.get());
 }
 
 void TConvertApp::Teardown() {
-  g_current.sessionObjectFactory = nullptr;
   sessionObjectFactory_.reset();
   FreeDBFactories();
   sessionManager_.reset();
   batchFileCreator_.reset();
-  g_current = TCurrentObjects{};
 }
 
 } // namespace tabuvert

@@ -4,7 +4,7 @@
 // singleton when its run ends.
 #include "app/App.h"
 #include "app/AppPlugins.h"
-#include "app/CurrentObjects.h"
+#include "options/SessionContext.h"
 
 namespace tabuvert {
 
@@ -22,6 +22,10 @@ public:
   virtual TDBLogonOption *GetSourceLogonOption() const = 0;
   virtual TDBLogonOption *GetTargetLogonOption() const = 0;
 
+  // What the session object factory's models are bound to; no factories without database
+  // layers.
+  virtual TSessionContext MakeSessionContext() const { return {}; }
+
   TDBToDBSessionObjectFactory *SessionObjectFactory() const { return sessionObjectFactory_.get(); }
   TSessionManager *SessionManager() const { return sessionManager_.get(); }
   TLogonBatchFileCreator *BatchFileCreator() const { return batchFileCreator_.get(); }
@@ -30,7 +34,6 @@ protected:
   TConvertApp() = default;
   void Construct() override;
   void Teardown() override;
-  static TCurrentObjects &Published();
 
   TPluginPtr<TDBToDBSessionObjectFactory> sessionObjectFactory_;
   TPluginPtr<TSessionManager> sessionManager_;

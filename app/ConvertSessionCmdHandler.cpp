@@ -2,10 +2,10 @@
 
 #include "app/AppPlugins.h"
 #include "app/TerminalProgress.h"
-#include "engine/ConvertSession.h"
 #include "engine/LogConvertOutputer.h"
 #include "engine/Outputer.h"
 #include "engine/SessionExecutor.h"
+#include "options/ConvertSession.h"
 #include "options/SessionObjectFactory.h"
 #include "platform/Error.h"
 

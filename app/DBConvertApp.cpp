@@ -68,17 +68,19 @@ void TDBConvertApp::CreateDBFactories() {
   }
   sourceConvertFactory_ = CreateConvertFactory(sourceDBFactory_.get());
   targetConvertFactory_ = CreateConvertFactory(targetDBFactory_);
-  TCurrentObjects &current = Published();
-  current.sourceDBFactory = sourceDBFactory_.get();
-  current.targetDBFactory = targetDBFactory_;
-  current.sourceConvertFactory = sourceConvertFactory_.get();
-  current.targetConvertFactory = targetConvertFactory_.get();
+}
+
+TSessionContext TDBConvertApp::MakeSessionContext() const {
+  TSessionContext context;
+  context.sourceDBFactory = sourceDBFactory_.get();
+  context.targetDBFactory = targetDBFactory_;
+  context.sourceConvertFactory = sourceConvertFactory_.get();
+  context.targetConvertFactory = targetConvertFactory_.get();
+  context.windowFace = IsGUI();
+  return context;
 }
 
 void TDBConvertApp::FreeDBFactories() {
-  TCurrentObjects &current = Published();
-  current.sourceDBFactory = current.targetDBFactory = nullptr;
-  current.sourceConvertFactory = current.targetConvertFactory = nullptr;
   sourceDBFactory_.reset();
   targetDBFactory_ = nullptr;
   ownTargetDBFactory_.reset();

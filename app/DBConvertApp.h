@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/ConvertApp.h"
-#include "engine/DBConvertObjectFactory.h"
 #include "db/DBObjectFactory.h"
+#include "engine/DBConvertObjectFactory.h"
 
 namespace tabuvert {
 
@@ -22,6 +22,7 @@ public:
   void FreeDBFactories() override;
   TDBLogonOption *GetSourceLogonOption() const override;
   TDBLogonOption *GetTargetLogonOption() const override;
+  TSessionContext MakeSessionContext() const override;
 
   // Set the source / target kind name from DBTypePair().
   virtual void GetSourceDBType();

@@ -35,6 +35,9 @@ void InstallModules() {
     return f.GetLogon()->LogonFromIni(file, section);
   };
   plugins.createSessionObjectFactory = [] { return AdoptPlugin(std::make_unique<TDBToDBSessionObjectFactory>()); };
+  plugins.bindSessionContext = [](TDBToDBSessionObjectFactory *f, const TSessionContext &context) {
+    if (f) f->SetContext(context);
+  };
   plugins.isSessionFile = [](TDBToDBSessionObjectFactory *f, const std::string &file) {
     return f && f->IsSessionFile(file);
   };

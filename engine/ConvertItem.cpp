@@ -7,9 +7,8 @@
 #include "engine/BadFileCreator.h"
 #include "engine/DataReader.h"
 #include "engine/DataWriter.h"
-#include "options/ConvertMiscOptions.h"
-#include "options/ConvertRowsSelectOptions.h"
 #include "platform/Error.h"
+#include "platform/StrUtil.h"
 
 namespace tabuvert {
 
@@ -27,6 +26,8 @@ bool TConvertItem::IsLaterOfManyToOne() const { return dest_ && dest_->manyToOne
 bool TConvertItem::IsNotLastOfManyToOne() const { return dest_ && dest_->manyToOne && !dest_->lastItem; }
 
 bool TConvertItem::WritesData() const { return dest_ && dest_->WritesRows(); }
+
+bool TRowsSelection::IsPart() const { return SameText(LoadRowsType, "Part"); }
 
 int TConvertItem::GetErrorsToAllow() const { return misc_ ? std::max(0, misc_->ErrorsToAllow) : 0; }
 

@@ -13,8 +13,6 @@
 namespace tabuvert {
 
 class TBadFileCreator;
-class TConvertMiscOptions;
-class TConvertRowsSelectOptions;
 class TDataReader;
 class TDataWriter;
 class TPartRowDataReader;
@@ -89,6 +87,22 @@ private:
   TDataWriter *writer_;
 };
 
+// Which source rows an item takes; the rows-select options model holds one.
+struct TRowsSelection {
+  std::string LoadRowsType; // "All" or "Part" (compared without regard to case)
+  int LoadRows = 0;         // rows to convert when "Part"
+  int SkipRows = 0;         // leading rows to skip when "Part"
+
+  // True when only a part of the rows is converted (LoadRowsType is "Part", any case).
+  bool IsPart() const;
+};
+
+// How many failed rows an item tolerates; the misc options model holds one.
+struct TErrorTolerance {
+  static constexpr int kDefaultErrorsToAllow = 50;
+  int ErrorsToAllow = kDefaultErrorsToAllow; // 0 or less: no limit
+};
+
 class TConvertItem {
 public:
   TConvertItem();
@@ -98,8 +112,8 @@ public:
   // (all rows, no error limit).
   void SetSource(TConvertSource *source) { source_ = source; }
   void SetDest(TConvertDest *dest) { dest_ = dest; }
-  void SetRowsSelectOptions(const TConvertRowsSelectOptions *options) { rowsSelect_ = options; }
-  void SetMiscOptions(const TConvertMiscOptions *options) { misc_ = options; }
+  void SetRowsSelection(const TRowsSelection *selection) { rowsSelect_ = selection; }
+  void SetErrorTolerance(const TErrorTolerance *tolerance) { misc_ = tolerance; }
   // The session has more than one item.
   void SetSeveralItems(bool on) { severalItems_ = on; }
 
@@ -131,8 +145,8 @@ private:
 
   TConvertSource *source_ = nullptr;
   TConvertDest *dest_ = nullptr;
-  const TConvertRowsSelectOptions *rowsSelect_ = nullptr;
-  const TConvertMiscOptions *misc_ = nullptr;
+  const TRowsSelection *rowsSelect_ = nullptr;
+  const TErrorTolerance *misc_ = nullptr;
   bool severalItems_ = false;
   TDataReader *reader_ = nullptr;
   TDataWriter *writer_ = nullptr;

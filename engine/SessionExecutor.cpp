@@ -2,14 +2,12 @@
 
 #include <vector>
 
-#include "app/App.h"
 #include "base/Log.h"
 #include "engine/ConvertItem.h"
-#include "engine/ConvertSession.h"
 #include "engine/ConvertStatus.h"
 #include "engine/Converter.h"
+#include "engine/ExecutableSession.h"
 #include "engine/Outputer.h"
-#include "options/ConvertTypeOptions.h"
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
 #include "platform/KnownFolders.h"
@@ -23,12 +21,9 @@ TConvertSessionExecutor::TConvertSessionExecutor() : converter_(std::make_unique
 
 TConvertSessionExecutor::~TConvertSessionExecutor() = default;
 
-void TConvertSessionExecutor::SetSession(TTaskSession *session) {
-  auto *convertSession = dynamic_cast<TConvertSession *>(session);
-  if (session && !convertSession) throw Error("TConvertSessionExecutor.SetSession: not a convert session.");
+void TConvertSessionExecutor::SetSession(TExecutableSession *session) {
   TSessionExecutor::SetSession(session);
-  convertSession_ = convertSession;
-  converter_->SetConvertItem(convertSession ? &convertSession->ConvertItem() : nullptr);
+  converter_->SetConvertItem(session ? &session->ConvertItem() : nullptr);
 }
 
 void TConvertSessionExecutor::Output(const std::string &text) {
@@ -43,12 +38,12 @@ void TConvertSessionExecutor::Stop() {
 }
 
 bool TConvertSessionExecutor::Execute() {
-  if (convertSession_ && TApp::IsGUI()) DumpRecentSession();
+  if (session_ && dumpsRecent_) DumpRecentSession();
   TConvertStatus &status = converter_->Status();
   bool result = false;
   try {
-    if (!convertSession_) throw Error("No session to run.");
-    itemCount_ = convertSession_->GetItemCount();
+    if (!session_) throw Error("No session to run.");
+    itemCount_ = session_->GetItemCount();
     if (batch_) {
       batch_->BeginBatch();
       batch_->SetItemCount(itemCount_);
@@ -84,14 +79,14 @@ bool TConvertSessionExecutor::Execute() {
 void TConvertSessionExecutor::DumpRecentSession() {
   std::string file;
   try {
-    file = CombinePath(AppDataDir(), "recent." + convertSession_->DefaultExt());
+    file = CombinePath(AppDataDir(), "recent." + session_->SessionFileExt());
     WriteFileText(file, "\r\n");
   } catch (const std::exception &e) {
     GlobalLog().Debug("Cannot create template session file \"" + file + "\": " + e.what());
     return;
   }
   try {
-    convertSession_->SaveModels(file);
+    session_->SaveModels(file);
     GlobalLog().Debug(ReadFileBytes(file));
   } catch (const std::exception &e) {
     GlobalLog().Debug(std::string("Cannot dump session file: ") + e.what());
@@ -99,7 +94,7 @@ void TConvertSessionExecutor::DumpRecentSession() {
 }
 
 void TConvertSessionExecutor::ConvertItems() {
-  const std::string noun = TConvertTypeOptions::SetItemNoun(convertSession_->TypeOptions().SourceType);
+  const std::string noun = session_->ItemNoun();
   totalRecords_ = 0;
   std::vector<std::string> failed, succeeded;
   TConvertStatus &status = converter_->Status();
@@ -111,19 +106,19 @@ void TConvertSessionExecutor::ConvertItems() {
     ++attempted;
     const std::string index = IntToStr(i);
     try {
-      convertSession_->ConfigOne(i);
+      session_->ConfigOne(i);
     } catch (const std::exception &e) {
       ReportItemFailure(e, "ConvertSession.ConfigOne(" + index + ")");
       failed.push_back("Item on index: " + index);
       continue;
     }
-    std::string itemText = convertSession_->GetItemText();
+    std::string itemText = session_->GetItemText();
     if (itemText.empty()) itemText = "Item on index: " + index;
 
     // Counts of this item; an item whose destination takes structure only reads no record.
     int64_t converted = 0, errors = 0;
     bool stopped = stopRequested_, endFailed = false;
-    if (convertSession_->WritesData()) {
+    if (session_->WritesData()) {
       itemEnded_ = false;
       try {
         converter_->Execute();
@@ -141,7 +136,7 @@ void TConvertSessionExecutor::ConvertItems() {
       endFailed = !itemEnded_;
     }
     try {
-      convertSession_->AfterConvertOne(i);
+      session_->AfterConvertOne(i);
     } catch (const std::exception &e) {
       GlobalLog().Debug("ConvertSession.AfterConvertOne(" + index + "): " + e.what());
     }
@@ -183,8 +178,8 @@ void TConvertSessionExecutor::ReportItemResult(const std::string &result, int64_
   if (!batch_) return;
   std::string source, dest;
   try {
-    source = convertSession_->GetSourceItemName();
-    dest = convertSession_->GetDestItemName();
+    source = session_->GetSourceItemName();
+    dest = session_->GetDestItemName();
   } catch (const std::exception &e) {
     GlobalLog().Debug(std::string("Cannot name the item: ") + e.what());
   }

@@ -12,16 +12,15 @@ namespace tabuvert {
 
 class TBatchOutputer;
 class TConvertOutputer;
-class TConvertSession;
+class TExecutableSession;
 class TGridDataConverter;
-class TTaskSession;
 
 class TSessionExecutor {
 public:
   virtual ~TSessionExecutor();
 
   // The session to run (not owned).
-  virtual void SetSession(TTaskSession *session) { session_ = session; }
+  virtual void SetSession(TExecutableSession *session) { session_ = session; }
   // True when the run ended without an uncaught error.
   virtual bool Execute() = 0;
   // Asks the running session to stop.
@@ -30,10 +29,10 @@ public:
   // The result output (not owned).
   void SetOutputer(TConvertOutputer *outputer) { outputer_ = outputer; }
   TConvertOutputer *Outputer() const { return outputer_; }
-  TTaskSession *Session() const { return session_; }
+  TExecutableSession *Session() const { return session_; }
 
 protected:
-  TTaskSession *session_ = nullptr;
+  TExecutableSession *session_ = nullptr;
   TConvertOutputer *outputer_ = nullptr;
 };
 
@@ -47,11 +46,15 @@ public:
   TConvertSessionExecutor();
   ~TConvertSessionExecutor() override;
 
-  // Must be a TConvertSession (raises Error otherwise); its convert item goes to the loop.
-  void SetSession(TTaskSession *session) override;
+  // The session's convert item goes to the loop.
+  void SetSession(TExecutableSession *session) override;
   // Item-level reports (not owned); none by default.
   void SetBatchOutputer(TBatchOutputer *batch) { batch_ = batch; }
   TBatchOutputer *BatchOutputer() const { return batch_; }
+
+  // With a window face, each run first dumps the session into "recent.<ext>" in the
+  // application-data folder (a copy to reopen after a crash); the command line does not.
+  void SetDumpsRecentSession(bool on) { dumpsRecent_ = on; }
 
   bool Execute() override;
   // Sets the stop flag and stops the record loop before its next record; the item loop
@@ -76,7 +79,7 @@ private:
   bool stopRequested_ = false;
   int itemCount_ = 0;
   int64_t totalRecords_ = 0;
-  TConvertSession *convertSession_ = nullptr;
+  bool dumpsRecent_ = false;
   std::unique_ptr<TGridDataConverter> converter_;
   TBatchOutputer *batch_ = nullptr;
   bool itemEnded_ = false; // the running item reached its end event

@@ -4,11 +4,9 @@
 
 namespace tabuvert {
 
-void TConvertMiscOptions::SaveToFile(const std::string &fileName, const std::string &sectionName) const {
-  TMyIniFile ini(fileName);
+void TConvertMiscOptions::SaveToIni(TMyIniFile &ini, const std::string &sectionName) const {
   ini.WriteInteger(sectionName, "ErrorsToAllow", ErrorsToAllow);
   ini.WriteString(sectionName, "LogFile", LogFile);
-  ini.UpdateFile();
 }
 
 void TConvertMiscOptions::LoadFromFile(const std::string &fileName, const std::string &sectionName) {

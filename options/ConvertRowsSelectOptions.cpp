@@ -5,14 +5,10 @@
 
 namespace tabuvert {
 
-bool TConvertRowsSelectOptions::IsPart() const { return SameText(LoadRowsType, "Part"); }
-
-void TConvertRowsSelectOptions::SaveToFile(const std::string &fileName, const std::string &sectionName) const {
-  TMyIniFile ini(fileName);
+void TConvertRowsSelectOptions::SaveToIni(TMyIniFile &ini, const std::string &sectionName) const {
   ini.WriteString(sectionName, "LoadRowsType", LoadRowsType);
   ini.WriteInteger(sectionName, "LoadRows", LoadRows);
   ini.WriteInteger(sectionName, "SkipRows", SkipRows);
-  ini.UpdateFile();
 }
 
 void TConvertRowsSelectOptions::LoadFromFile(const std::string &fileName, const std::string &sectionName) {

@@ -19,13 +19,11 @@ std::string TConvertTypeOptions::DestTypeOf(const std::string &convertType) {
   return p == std::string::npos ? std::string() : convertType.substr(p + 2);
 }
 
-void TConvertTypeOptions::SaveToFile(const std::string &fileName, const std::string &sectionName) const {
-  TMyIniFile ini(fileName);
+void TConvertTypeOptions::SaveToIni(TMyIniFile &ini, const std::string &sectionName) const {
   ini.WriteString(sectionName, "ConvertType", ConvertType);
   ini.WriteString(sectionName, "SourceType", SourceType);
   ini.WriteString(sectionName, "DestType", DestType);
   ini.WriteString(sectionName, "SourceStoreType", SourceStoreType);
-  ini.UpdateFile();
 }
 
 void TConvertTypeOptions::LoadFromFile(const std::string &fileName, const std::string &sectionName) {

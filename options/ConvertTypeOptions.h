@@ -8,6 +8,8 @@
 
 namespace tabuvert {
 
+class TMyIniFile;
+
 class TConvertTypeOptions : public TDataConvertModel {
 public:
   TConvertTypeOptions() = default;
@@ -19,7 +21,7 @@ public:
   std::string DestType;        // text after the first "To"
   std::string SourceStoreType; // written and read back only
 
-  void SaveToFile(const std::string &fileName, const std::string &sectionName) const override;
+  void SaveToIni(TMyIniFile &ini, const std::string &sectionName) const override;
   void LoadFromFile(const std::string &fileName, const std::string &sectionName) override;
   bool IsSame(const TDataConvertModel &other) const override;
 

@@ -9,10 +9,15 @@
 
 namespace tabuvert {
 
+class TMyIniFile;
+
 class TDataConvertModel : public TObject {
 public:
-  // Writes the model's keys into the section; keys it does not write keep their lines.
-  virtual void SaveToFile(const std::string &fileName, const std::string &sectionName) const = 0;
+  // Writes the model's keys into the section of an open file; keys it does not write keep
+  // their lines. Nothing reaches the disk before the file's UpdateFile.
+  virtual void SaveToIni(TMyIniFile &ini, const std::string &sectionName) const = 0;
+  // SaveToIni into the file, written at once; raises Error when it cannot be written.
+  void SaveToFile(const std::string &fileName, const std::string &sectionName) const;
   // Reads the model's keys from the section; a missing key reads as its default.
   virtual void LoadFromFile(const std::string &fileName, const std::string &sectionName) = 0;
   // True when other holds equal settings. other must be of this model's class

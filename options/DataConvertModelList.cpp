@@ -1,6 +1,7 @@
 #include "options/DataConvertModelList.h"
 
 #include "base/Log.h"
+#include "options/MyIniFile.h"
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
 
@@ -19,8 +20,11 @@ void AddToRecent(TRecentFileList *recent, const std::string &fileName) {
 } // namespace
 
 void TDataConvertModelList::SaveToFile(const std::string &fileName, const std::string &sectionName) const {
+  // One read and one write of the file for all models.
+  TMyIniFile ini(fileName);
   for (const auto &m : models_)
-    m->SaveToFile(fileName, sectionName);
+    m->SaveToIni(ini, sectionName);
+  ini.UpdateFile();
 }
 
 void TDataConvertModelList::LoadFromFile(const std::string &fileName, const std::string &sectionName) {

@@ -23,7 +23,7 @@ public:
   size_t Count() const { return models_.size(); }
   TDataConvertModel &operator[](size_t i) const { return *models_[i]; }
 
-  // Each model's SaveToFile into the same section, in order.
+  // Each model's keys into the same section, in order; the file is written once.
   void SaveToFile(const std::string &fileName, const std::string &sectionName) const;
   // Each model's LoadFromFile, then its Refresh, in order.
   void LoadFromFile(const std::string &fileName, const std::string &sectionName);

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
-#include "app/CurrentObjects.h"
-#include "engine/DBConvertObjectFactory.h"
 #include "db/DBDictionary.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
 #include "db/TableStruct.h"
 #include "db/access/FieldType.h"
+#include "engine/DBConvertObjectFactory.h"
 #include "engine/DBWriter.h"
 #include "engine/FileWriter.h"
 #include "engine/SqlCreatorStatements.h"
@@ -79,10 +78,8 @@ TDestSchemaOptions::TDestSchemaOptions(TDBObjectFactory *targetFactory) {
   if (targetFactory && targetFactory->GetDictionary()) DestSchema = targetFactory->GetDictionary()->GetDefaultSchema();
 }
 
-void TDestSchemaOptions::SaveToFile(const std::string &fileName, const std::string &sectionName) const {
-  TMyIniFile ini(fileName);
+void TDestSchemaOptions::SaveToIni(TMyIniFile &ini, const std::string &sectionName) const {
   ini.WriteString(sectionName, "DestSchema", DestSchema);
-  ini.UpdateFile();
 }
 
 void TDestSchemaOptions::LoadFromFile(const std::string &fileName, const std::string &sectionName) {
@@ -109,16 +106,14 @@ std::string TDestTableOptions::WriteModeOf(int loadType) {
   return loadType >= 0 && loadType < 4 ? modes[loadType] : "";
 }
 
-void TDestTableOptions::SaveToFile(const std::string &fileName, const std::string &sectionName) const {
+void TDestTableOptions::SaveToIni(TMyIniFile &ini, const std::string &sectionName) const {
   if (WriteMode.empty()) WriteMode = "Replace";
-  TMyIniFile ini(fileName);
   ini.WriteString(sectionName, "DestTable", DestTable);
   int loadType = LoadTypeOf(WriteMode);
   if (loadType >= 0) ini.WriteInteger(sectionName, "LoadType", loadType);
   if (loadType == 2 || loadType == 3) ini.WriteString(sectionName, "UpdateKey", UpdateKey);
   ini.WriteString(sectionName, "SaveToSqlFile", SaveToSqlFile);
   ini.WriteString(sectionName, "SqlToSqlEncoding", SqlToSqlEncoding);
-  ini.UpdateFile();
 }
 
 void TDestTableOptions::LoadFromFile(const std::string &fileName, const std::string &sectionName) {
@@ -140,10 +135,8 @@ bool TDestTableOptions::IsSame(const TDataConvertModel &other) const {
 
 // ---- TDestBatchDBOptions ----
 
-void TDestBatchDBOptions::SaveToFile(const std::string &fileName, const std::string &sectionName) const {
-  TMyIniFile ini(fileName);
+void TDestBatchDBOptions::SaveToIni(TMyIniFile &ini, const std::string &sectionName) const {
   ini.WriteString(sectionName, "LoadType", WriteMode);
-  ini.UpdateFile();
 }
 
 void TDestBatchDBOptions::LoadFromFile(const std::string &fileName, const std::string &sectionName) {
@@ -189,8 +182,8 @@ std::vector<TDestItemInfo> ParseDestFields(std::string_view text) {
 
 // ---- TTableDestOptions ----
 
-TTableDestOptions::TTableDestOptions()
-    : TTableDestOptions(CurrentObjects().targetDBFactory, CurrentObjects().targetConvertFactory) {}
+TTableDestOptions::TTableDestOptions(const TSessionContext &context)
+    : TTableDestOptions(context.targetDBFactory, context.targetConvertFactory) {}
 
 TTableDestOptions::TTableDestOptions(TDBObjectFactory *targetFactory, TDBConvertObjectFactory *targetConvertFactory)
     : factory_(targetFactory), convertFactory_(targetConvertFactory), schema_(targetFactory),
@@ -267,12 +260,10 @@ std::string TTableDestOptions::DestFieldsText() const {
   return Join(entries, "|");
 }
 
-void TTableDestOptions::SaveToFile(const std::string &fileName, const std::string &sectionName) const {
-  schema_.SaveToFile(fileName, sectionName);
-  table_.SaveToFile(fileName, sectionName);
-  TMyIniFile ini(fileName);
+void TTableDestOptions::SaveToIni(TMyIniFile &ini, const std::string &sectionName) const {
+  schema_.SaveToIni(ini, sectionName);
+  table_.SaveToIni(ini, sectionName);
   ini.WriteString(sectionName, "DestFields", DestFieldsText());
-  ini.UpdateFile();
 }
 
 void TTableDestOptions::LoadFromFile(const std::string &fileName, const std::string &sectionName) {

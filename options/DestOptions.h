@@ -4,8 +4,8 @@
 // written field (name, date format, NULLIF text). Before an item runs they read the
 // table's structure and set up the writer the record loop writes to.
 //
-// Table destinations take the target database object factory and convert object factory
-// from CurrentObjects() when they are made (or are given them), so the target database
+// Table destinations are given the target database object factory and convert object
+// factory when they are made (a TSessionContext), so the target database
 // must be connected whenever a destination model is loaded or refreshed.
 #include <memory>
 #include <string>
@@ -13,9 +13,12 @@
 
 #include "engine/ConvertItem.h"
 #include "options/DataConvertModel.h"
+#include "options/SessionContext.h"
 #include "platform/NameValueList.h"
 
 namespace tabuvert {
+
+class TMyIniFile;
 
 class TDataWriter;
 class TDateFormatMatcher;
@@ -97,7 +100,7 @@ public:
   std::string DestSchema;
 
   // DestSchema (legacy "Schema").
-  void SaveToFile(const std::string &fileName, const std::string &sectionName) const override;
+  void SaveToIni(TMyIniFile &ini, const std::string &sectionName) const override;
   void LoadFromFile(const std::string &fileName, const std::string &sectionName) override;
   bool IsSame(const TDataConvertModel &other) const override;
 };
@@ -121,7 +124,7 @@ public:
 
   // DestTable, LoadType (for the four row modes; an empty mode becomes "Replace" first),
   // UpdateKey (for Update and Upsert), SaveToSqlFile, SqlToSqlEncoding.
-  void SaveToFile(const std::string &fileName, const std::string &sectionName) const override;
+  void SaveToIni(TMyIniFile &ini, const std::string &sectionName) const override;
   // DestTable (legacy "Table"); LoadType default 0, another number keeps the mode.
   void LoadFromFile(const std::string &fileName, const std::string &sectionName) override;
   bool IsSame(const TDataConvertModel &other) const override;
@@ -133,7 +136,7 @@ public:
   std::string WriteMode;
 
   // LoadType as the mode text; legacy "0" reads as "Replace" and "1" as "Append".
-  void SaveToFile(const std::string &fileName, const std::string &sectionName) const override;
+  void SaveToIni(TMyIniFile &ini, const std::string &sectionName) const override;
   void LoadFromFile(const std::string &fileName, const std::string &sectionName) override;
   bool IsSame(const TDataConvertModel &other) const override;
 };
@@ -145,8 +148,10 @@ std::vector<TDestItemInfo> ParseDestFields(std::string_view text);
 // A table of the target database.
 class TTableDestOptions : public TDestOptions {
 public:
-  // Takes the target factories from CurrentObjects().
-  TTableDestOptions();
+  // Unbound: without factories (reading and writing keys only).
+  TTableDestOptions() : TTableDestOptions(TSessionContext{}) {}
+  // Bound to the factories of the target side.
+  explicit TTableDestOptions(const TSessionContext &context);
   TTableDestOptions(TDBObjectFactory *targetFactory, TDBConvertObjectFactory *targetConvertFactory);
   ~TTableDestOptions() override;
 
@@ -190,7 +195,7 @@ public:
   void AutoDetectAllDates() override;
 
   // DestSchema; the table keys; DestFields.
-  void SaveToFile(const std::string &fileName, const std::string &sectionName) const override;
+  void SaveToIni(TMyIniFile &ini, const std::string &sectionName) const override;
   void LoadFromFile(const std::string &fileName, const std::string &sectionName) override;
   bool IsSame(const TDataConvertModel &other) const override;
   // Rebuilds the structure from the target table and the entries.

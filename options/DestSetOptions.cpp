@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "app/CurrentObjects.h"
 #include "db/DBDictionary.h"
 #include "db/DBObjectFactory.h"
 #include "db/access/DBConnection.h"
+#include "options/MyIniFile.h"
 #include "platform/Error.h"
 #include "platform/StrUtil.h"
 
@@ -23,8 +23,8 @@ TDestSetOptions::~TDestSetOptions() = default;
 
 T1ItemDestSetOptions::T1ItemDestSetOptions(std::unique_ptr<TDestOptions> item) : TDestSetOptions(std::move(item)) {}
 
-void T1ItemDestSetOptions::SaveToFile(const std::string &fileName, const std::string &sectionName) const {
-  item_->SaveToFile(fileName, sectionName);
+void T1ItemDestSetOptions::SaveToIni(TMyIniFile &ini, const std::string &sectionName) const {
+  item_->SaveToIni(ini, sectionName);
 }
 
 void T1ItemDestSetOptions::LoadFromFile(const std::string &fileName, const std::string &sectionName) {
@@ -47,7 +47,8 @@ std::string TDestSetContainOptions::SafeTableName(const std::string &name) const
 
 // ---- TSchemaContainOptions ----
 
-TSchemaContainOptions::TSchemaContainOptions() : TSchemaContainOptions(CurrentObjects().targetDBFactory) {}
+TSchemaContainOptions::TSchemaContainOptions(const TSessionContext &context)
+    : TSchemaContainOptions(context.targetDBFactory) {}
 
 TSchemaContainOptions::TSchemaContainOptions(TDBObjectFactory *targetFactory)
     : factory_(targetFactory), schema_(targetFactory) {
@@ -73,9 +74,9 @@ std::string TSchemaContainOptions::GetSetText() const {
   return factory_ && factory_->GetDictionary() ? factory_->GetDictionary()->GetDatabaseName() : std::string();
 }
 
-void TSchemaContainOptions::SaveToFile(const std::string &fileName, const std::string &sectionName) const {
-  schema_.SaveToFile(fileName, sectionName);
-  batch_.SaveToFile(fileName, sectionName);
+void TSchemaContainOptions::SaveToIni(TMyIniFile &ini, const std::string &sectionName) const {
+  schema_.SaveToIni(ini, sectionName);
+  batch_.SaveToIni(ini, sectionName);
 }
 
 void TSchemaContainOptions::LoadFromFile(const std::string &fileName, const std::string &sectionName) {
@@ -104,8 +105,8 @@ TNItemDestSetOptions::TNItemDestSetOptions(std::unique_ptr<TDestOptions> item,
 
 TNItemDestSetOptions::~TNItemDestSetOptions() = default;
 
-void TNItemDestSetOptions::SaveToFile(const std::string &fileName, const std::string &sectionName) const {
-  container_->SaveToFile(fileName, sectionName);
+void TNItemDestSetOptions::SaveToIni(TMyIniFile &ini, const std::string &sectionName) const {
+  container_->SaveToIni(ini, sectionName);
 }
 
 void TNItemDestSetOptions::LoadFromFile(const std::string &fileName, const std::string &sectionName) {

@@ -7,8 +7,11 @@
 
 #include "options/DataConvertModel.h"
 #include "options/DestOptions.h"
+#include "options/SessionContext.h"
 
 namespace tabuvert {
+
+class TMyIniFile;
 
 class TDBObjectFactory;
 
@@ -46,7 +49,7 @@ public:
   explicit T1ItemDestSetOptions(std::unique_ptr<TDestOptions> item);
 
   // Save, load and compare the item options; loading then refreshes them.
-  void SaveToFile(const std::string &fileName, const std::string &sectionName) const override;
+  void SaveToIni(TMyIniFile &ini, const std::string &sectionName) const override;
   void LoadFromFile(const std::string &fileName, const std::string &sectionName) override;
   bool IsSame(const TDataConvertModel &other) const override;
 
@@ -69,8 +72,10 @@ public:
 // One table per item inside a destination schema.
 class TSchemaContainOptions : public TDestSetContainOptions {
 public:
-  // Takes the target database object factory from CurrentObjects().
-  TSchemaContainOptions();
+  // Unbound: without factories (reading and writing keys only).
+  TSchemaContainOptions() : TSchemaContainOptions(TSessionContext{}) {}
+  // Bound to the factories of the target side.
+  explicit TSchemaContainOptions(const TSessionContext &context);
   explicit TSchemaContainOptions(TDBObjectFactory *targetFactory);
 
   TDestSchemaOptions &SchemaOptions() { return schema_; }
@@ -89,7 +94,7 @@ public:
   std::string GetSetText() const override;
 
   // DestSchema, then LoadType as the mode text.
-  void SaveToFile(const std::string &fileName, const std::string &sectionName) const override;
+  void SaveToIni(TMyIniFile &ini, const std::string &sectionName) const override;
   void LoadFromFile(const std::string &fileName, const std::string &sectionName) override;
   bool IsSame(const TDataConvertModel &other) const override;
   // Rebuilds the table list.
@@ -112,7 +117,7 @@ public:
   bool TableMissing(const std::string &name) const { return container_->TableMissing(name); }
 
   // The container only (the item options are not stored).
-  void SaveToFile(const std::string &fileName, const std::string &sectionName) const override;
+  void SaveToIni(TMyIniFile &ini, const std::string &sectionName) const override;
   void LoadFromFile(const std::string &fileName, const std::string &sectionName) override;
   bool IsSame(const TDataConvertModel &other) const override;
   // The container's Refresh.

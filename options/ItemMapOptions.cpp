@@ -1,6 +1,5 @@
 #include "options/ItemMapOptions.h"
 
-#include "app/CurrentObjects.h"
 #include "base/Log.h"
 #include "db/DBDictionary.h"
 #include "db/DBObjectFactory.h"
@@ -113,8 +112,8 @@ void TTableItemMapSourceColumnOptions::LoadFromFile(const std::string &fileName,
 
 // ---- TTableItemMapDestColumnOptions ----
 
-TTableItemMapDestColumnOptions::TTableItemMapDestColumnOptions()
-    : TTableItemMapDestColumnOptions(CurrentObjects().sourceDBFactory, CurrentObjects().targetDBFactory) {}
+TTableItemMapDestColumnOptions::TTableItemMapDestColumnOptions(const TSessionContext &context)
+    : TTableItemMapDestColumnOptions(context.sourceDBFactory, context.targetDBFactory) {}
 
 TTableItemMapDestColumnOptions::TTableItemMapDestColumnOptions(TDBObjectFactory *sourceFactory,
                                                                TDBObjectFactory *targetFactory)
@@ -215,11 +214,9 @@ std::string TTableItemMapDestColumnOptions::GetDestName(int row) const {
   return (*rows_)[size_t(row)].DestName;
 }
 
-void TTableItemMapDestColumnOptions::SaveToFile(const std::string &fileName, const std::string &sectionName) const {
-  TMyIniFile ini(fileName);
+void TTableItemMapDestColumnOptions::SaveToIni(TMyIniFile &ini, const std::string &sectionName) const {
   ini.WriteString(sectionName, "TableMaps", rows_ ? FormatTableMaps(*rows_) : std::string());
   ini.WriteString(sectionName, "FieldsMaps", FormatFieldsMaps(fieldMaps_));
-  ini.UpdateFile();
 }
 
 void TTableItemMapDestColumnOptions::LoadFromFile(const std::string &fileName, const std::string &sectionName) {
@@ -307,9 +304,9 @@ void TNToNItemMapOptions::PrepareItem(int index) {
 
 void TNToNItemMapOptions::AfterItem(int) { destColumns_->AfterItem(); }
 
-void TNToNItemMapOptions::SaveToFile(const std::string &fileName, const std::string &sectionName) const {
-  sourceColumns_->SaveToFile(fileName, sectionName);
-  destColumns_->SaveToFile(fileName, sectionName);
+void TNToNItemMapOptions::SaveToIni(TMyIniFile &ini, const std::string &sectionName) const {
+  sourceColumns_->SaveToIni(ini, sectionName);
+  destColumns_->SaveToIni(ini, sectionName);
 }
 
 void TNToNItemMapOptions::LoadFromFile(const std::string &fileName, const std::string &sectionName) {

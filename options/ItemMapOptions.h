@@ -10,9 +10,12 @@
 
 #include "options/DataConvertModel.h"
 #include "options/FieldsMapStringTranslator.h"
+#include "options/SessionContext.h"
 #include "platform/NameValueList.h"
 
 namespace tabuvert {
+
+class TMyIniFile;
 
 class TCreateDestTableCommand;
 class TDBObjectFactory;
@@ -38,7 +41,7 @@ public:
   virtual void AfterItem(int) {}
 
   // Nothing is stored; models of the same class are the same.
-  void SaveToFile(const std::string &, const std::string &) const override {}
+  void SaveToIni(TMyIniFile &, const std::string &) const override {}
   void LoadFromFile(const std::string &, const std::string &) override {}
   bool IsSame(const TDataConvertModel &other) const override;
 
@@ -99,7 +102,7 @@ public:
   // Every name becomes an included row with an empty destination.
   void SetSourceNames(const std::vector<std::string> &names);
 
-  void SaveToFile(const std::string &, const std::string &) const override {}
+  void SaveToIni(TMyIniFile &, const std::string &) const override {}
   void LoadFromFile(const std::string &, const std::string &) override {}
   bool IsSame(const TDataConvertModel &) const override { return true; }
 
@@ -129,7 +132,7 @@ public:
   virtual void AfterItem() {}
   virtual std::string GetDestName(int row) const = 0;
 
-  void SaveToFile(const std::string &, const std::string &) const override {}
+  void SaveToIni(TMyIniFile &, const std::string &) const override {}
   void LoadFromFile(const std::string &, const std::string &) override {}
   bool IsSame(const TDataConvertModel &) const override { return true; }
 
@@ -143,8 +146,10 @@ protected:
 // the creation of missing tables.
 class TTableItemMapDestColumnOptions : public TItemMapDestColumnOptions {
 public:
-  // Takes the source and target database object factories from CurrentObjects().
-  TTableItemMapDestColumnOptions();
+  // Unbound: without factories (reading and writing keys only).
+  TTableItemMapDestColumnOptions() : TTableItemMapDestColumnOptions(TSessionContext{}) {}
+  // Bound to the factories of both sides.
+  explicit TTableItemMapDestColumnOptions(const TSessionContext &context);
   TTableItemMapDestColumnOptions(TDBObjectFactory *sourceFactory, TDBObjectFactory *targetFactory);
   ~TTableItemMapDestColumnOptions() override;
 
@@ -174,7 +179,7 @@ public:
   std::string GetDestName(int row) const override;
 
   // "TableMaps" and "FieldsMaps".
-  void SaveToFile(const std::string &fileName, const std::string &sectionName) const override;
+  void SaveToIni(TMyIniFile &ini, const std::string &sectionName) const override;
   void LoadFromFile(const std::string &fileName, const std::string &sectionName) override;
   // The field maps equal as texts, in order.
   bool IsSame(const TDataConvertModel &other) const override;
@@ -217,7 +222,7 @@ public:
   void AfterItem(int index) override;
 
   // The source half, then the destination half.
-  void SaveToFile(const std::string &fileName, const std::string &sectionName) const override;
+  void SaveToIni(TMyIniFile &ini, const std::string &sectionName) const override;
   void LoadFromFile(const std::string &fileName, const std::string &sectionName) override;
   // Rows equal position by position, and the halves the same.
   bool IsSame(const TDataConvertModel &other) const override;

@@ -1,9 +1,9 @@
 #include "options/SessionObjectFactory.h"
 
 #include "base/RttiUtil.h"
-#include "engine/ConvertSession.h"
 #include "engine/LogConvertOutputer.h"
 #include "engine/SessionExecutor.h"
+#include "options/ConvertSession.h"
 #include "options/ConvertTypeOptions.h"
 #include "options/DestOptions.h"
 #include "options/DestSetOptions.h"
@@ -30,6 +30,7 @@ void TConvertSessionObjectFactory::Initialize() {
   InitFormClasses();
   sourceRoles_.clear();
   destRoles_.clear();
+  modelMakers_.clear();
   InitRoleClasses();
 }
 
@@ -55,16 +56,29 @@ void TConvertSessionObjectFactory::AddDestRow(const std::string &type, const std
   destRoles_[role].Add(type + "=" + className);
 }
 
+template <class T> void TConvertSessionObjectFactory::AddModelMaker() {
+  TRttiUtil::RegisterClass<T>(); // by name elsewhere: an unbound model
+  modelMakers_[TRttiUtil::QualifiedName(DemangledClassName(typeid(T)))] = [](const TSessionContext &context) {
+    return std::unique_ptr<TObject>(std::make_unique<T>(context));
+  };
+}
+
 template <class T>
 void TConvertSessionObjectFactory::RegisterSourceRow(const std::string &type, const std::string &role) {
-  TRttiUtil::RegisterClass<T>();
+  AddModelMaker<T>();
   AddSourceRow(type, role, DemangledClassName(typeid(T)).substr(1));
 }
 
 template <class T>
 void TConvertSessionObjectFactory::RegisterDestRow(const std::string &type, const std::string &role) {
-  TRttiUtil::RegisterClass<T>();
+  AddModelMaker<T>();
   AddDestRow(type, role, DemangledClassName(typeid(T)).substr(1));
+}
+
+template <class T> std::unique_ptr<T> TConvertSessionObjectFactory::NewModel(const std::string &qualifiedName) const {
+  auto it = modelMakers_.find(qualifiedName);
+  if (it == modelMakers_.end()) return TRttiUtil::CreateObjectAs<T>(qualifiedName);
+  return TRttiUtil::Cast<T>(it->second(context_), "TObject");
 }
 
 bool TConvertSessionObjectFactory::IsSessionFile(const std::string &fileName) const {
@@ -112,7 +126,9 @@ TConvertSessionObjectFactory::NewSession(std::unique_ptr<TConvertTypeOptions> ty
 }
 
 std::unique_ptr<TConvertSessionExecutor> TConvertSessionObjectFactory::CreateSessionExecutor(const std::string &) {
-  return std::make_unique<TConvertSessionExecutor>();
+  auto executor = std::make_unique<TConvertSessionExecutor>();
+  executor->SetDumpsRecentSession(context_.windowFace);
+  return executor;
 }
 
 std::unique_ptr<TLogConvertOutputer> TConvertSessionObjectFactory::CreateLogOutputer(const std::string &,
@@ -145,23 +161,22 @@ std::string TConvertSessionObjectFactory::GetDestTypeClass(const std::string &ty
 // ---- Creation by type and role ----
 
 std::unique_ptr<TSourceOptions> TConvertSessionObjectFactory::NewSourceOptions(const std::string &sourceType) {
-  return TRttiUtil::CreateObjectAs<TSourceOptions>(QualifiedClassName(GetSourceTypeClass(sourceType, "SourceOptions")));
+  return NewModel<TSourceOptions>(QualifiedClassName(GetSourceTypeClass(sourceType, "SourceOptions")));
 }
 
 std::unique_ptr<TSourceSetChoiceOptions>
 TConvertSessionObjectFactory::NewSourceSetChoiceOptions(const std::string &sourceType) {
-  return TRttiUtil::CreateObjectAs<TSourceSetChoiceOptions>(
+  return NewModel<TSourceSetChoiceOptions>(
       QualifiedClassName(GetSourceTypeClass(sourceType, "SourceSetChoiceOptions")));
 }
 
 std::unique_ptr<TDestOptions> TConvertSessionObjectFactory::NewDestOptions(const std::string &destType) {
-  return TRttiUtil::CreateObjectAs<TDestOptions>(QualifiedClassName(GetDestTypeClass(destType, "DestOptions")));
+  return NewModel<TDestOptions>(QualifiedClassName(GetDestTypeClass(destType, "DestOptions")));
 }
 
 std::unique_ptr<TDestSetContainOptions>
 TConvertSessionObjectFactory::NewDestSetContainOptions(const std::string &destType) {
-  return TRttiUtil::CreateObjectAs<TDestSetContainOptions>(
-      QualifiedClassName(GetDestTypeClass(destType, "DestSetContainOptions")));
+  return NewModel<TDestSetContainOptions>(QualifiedClassName(GetDestTypeClass(destType, "DestSetContainOptions")));
 }
 
 std::unique_ptr<TObject> TConvertSessionObjectFactory::NewSourceUIPackage(const std::string &sourceType) {
@@ -380,7 +395,7 @@ TDBToDBSessionObjectFactory::NewItemMapSourceColumnOptions(const std::string &so
 std::unique_ptr<TItemMapDestColumnOptions>
 TDBToDBSessionObjectFactory::NewItemMapDestColumnOptions(const std::string &destType) {
   CheckTableSet(destType, "NewItemMapDestColumnOptions", "DestType");
-  return std::make_unique<TTableItemMapDestColumnOptions>();
+  return std::make_unique<TTableItemMapDestColumnOptions>(Context());
 }
 
 std::unique_ptr<TObject> TDBToDBSessionObjectFactory::NewItemMapSourceColumnController(const std::string &sourceType) {

@@ -9,11 +9,13 @@
 // Rows of the window face (UI packages, controllers) stay in the tables; their classes
 // are registered by the window face, so asking for one without it fails with the
 // registry's "Can not find class type: " error.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "options/SessionContext.h"
 #include "options/SessionFileSetting.h"
 #include "platform/NameValueList.h"
 
@@ -42,6 +44,10 @@ public:
   virtual ~TConvertSessionObjectFactory();
   TConvertSessionObjectFactory(const TConvertSessionObjectFactory &) = delete;
   TConvertSessionObjectFactory &operator=(const TConvertSessionObjectFactory &) = delete;
+
+  // The factories every model it makes is bound to, and whether a window face runs.
+  void SetContext(const TSessionContext &context) { context_ = context; }
+  const TSessionContext &Context() const { return context_; }
 
   // "U" + name + ".T" + name: the registry name of a role-table class name.
   static std::string QualifiedClassName(const std::string &className);
@@ -142,7 +148,8 @@ protected:
   // A row without registering a class (classes of the window face).
   void AddSourceRow(const std::string &type, const std::string &role, const std::string &className);
   void AddDestRow(const std::string &type, const std::string &role, const std::string &className);
-  // A row whose class T ("T" + class name) is registered with the class registry.
+  // A row whose class T ("T" + class name) is registered with the class registry; the
+  // factory makes T itself, bound to its context (T has a constructor taking a TSessionContext).
   template <class T> void RegisterSourceRow(const std::string &type, const std::string &role);
   template <class T> void RegisterDestRow(const std::string &type, const std::string &role);
 
@@ -153,6 +160,14 @@ protected:
   std::map<std::string, NameValueList> destRoles_;
 
 private:
+  template <class T> void AddModelMaker();
+  // The model of the registry name: made here, bound to the context, when a row registered
+  // it; otherwise by the class registry.
+  template <class T> std::unique_ptr<T> NewModel(const std::string &qualifiedName) const;
+
+  TSessionContext context_;
+  std::map<std::string, std::function<std::unique_ptr<TObject>(const TSessionContext &)>> modelMakers_;
+
   static std::string TypeClass(const std::map<std::string, NameValueList> &table, const std::string &type,
                                const std::string &role, const char *operation, const char *side);
 };

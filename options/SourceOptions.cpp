@@ -2,15 +2,14 @@
 
 #include <algorithm>
 
-#include "app/CurrentObjects.h"
 #include "base/Log.h"
-#include "engine/DBConvertObjectFactory.h"
 #include "db/DBDictionary.h"
 #include "db/DBHelper.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
 #include "db/access/DBConnection.h"
 #include "db/access/FieldType.h"
+#include "engine/DBConvertObjectFactory.h"
 #include "engine/DBReader.h"
 #include "options/MyIniFile.h"
 #include "platform/Error.h"
@@ -197,12 +196,10 @@ TDataReader *TSourceOptions::DataReader() {
   return adapter_.Wrap(reader_.get(), positions_);
 }
 
-void TSourceOptions::SaveToFile(const std::string &fileName, const std::string &sectionName) const {
-  TMyIniFile ini(fileName);
+void TSourceOptions::SaveToIni(TMyIniFile &ini, const std::string &sectionName) const {
   ini.WriteString(sectionName, "Columns", Join(PositionTexts(positions_, 1), "|"));
   ini.WriteString(sectionName, "SelectedColumnNames", Join(names_, "|"));
   ini.WriteBool(sectionName, "MapColumns", MapColumns);
-  ini.UpdateFile();
 }
 
 void TSourceOptions::LoadFromFile(const std::string &fileName, const std::string &sectionName) {
@@ -286,11 +283,9 @@ void TSourceSchemaOptions::RefreshTables() {
       tables_.push_back(v);
 }
 
-void TSourceSchemaOptions::SaveToFile(const std::string &fileName, const std::string &sectionName) const {
-  TMyIniFile ini(fileName);
+void TSourceSchemaOptions::SaveToIni(TMyIniFile &ini, const std::string &sectionName) const {
   ini.WriteString(sectionName, "SourceSchema", SourceSchema);
   ini.WriteBool(sectionName, "ShowViews", ShowViews);
-  ini.UpdateFile();
 }
 
 void TSourceSchemaOptions::LoadFromFile(const std::string &fileName, const std::string &sectionName) {
@@ -308,10 +303,8 @@ bool TSourceSchemaOptions::IsSame(const TDataConvertModel &other) const {
 
 // ---- TSourceTableOptions ----
 
-void TSourceTableOptions::SaveToFile(const std::string &fileName, const std::string &sectionName) const {
-  TMyIniFile ini(fileName);
+void TSourceTableOptions::SaveToIni(TMyIniFile &ini, const std::string &sectionName) const {
   ini.WriteString(sectionName, "SourceTable", SourceTable);
-  ini.UpdateFile();
 }
 
 void TSourceTableOptions::LoadFromFile(const std::string &fileName, const std::string &sectionName) {
@@ -326,10 +319,8 @@ bool TSourceTableOptions::IsSame(const TDataConvertModel &other) const {
 
 // ---- TSourceQueryOptions ----
 
-void TSourceQueryOptions::SaveToFile(const std::string &fileName, const std::string &sectionName) const {
-  TMyIniFile ini(fileName);
+void TSourceQueryOptions::SaveToIni(TMyIniFile &ini, const std::string &sectionName) const {
   ini.WriteString(sectionName, "Sql", ReplaceAll(Sql, "\r\n", "{<br>}"));
-  ini.UpdateFile();
 }
 
 void TSourceQueryOptions::LoadFromFile(const std::string &fileName, const std::string &sectionName) {
@@ -343,10 +334,8 @@ bool TSourceQueryOptions::IsSame(const TDataConvertModel &other) const {
 
 // ---- TSourceItemsOptions ----
 
-void TSourceItemsOptions::SaveToFile(const std::string &fileName, const std::string &sectionName) const {
-  TMyIniFile ini(fileName);
+void TSourceItemsOptions::SaveToIni(TMyIniFile &ini, const std::string &sectionName) const {
   ini.WriteString(sectionName, "SelectedItems", ToDelimitedText(SelectedItems));
-  ini.UpdateFile();
 }
 
 void TSourceItemsOptions::LoadFromFile(const std::string &fileName, const std::string &sectionName) {
@@ -378,8 +367,8 @@ std::string ItemTextOf(TDBObjectFactory *factory, const std::string &schema, con
 
 } // namespace
 
-TTableSourceOptions::TTableSourceOptions()
-    : TTableSourceOptions(CurrentObjects().sourceDBFactory, CurrentObjects().sourceConvertFactory) {}
+TTableSourceOptions::TTableSourceOptions(const TSessionContext &context)
+    : TTableSourceOptions(context.sourceDBFactory, context.sourceConvertFactory) {}
 
 TTableSourceOptions::TTableSourceOptions(TDBObjectFactory *sourceFactory, TDBConvertObjectFactory *sourceConvertFactory)
     : factory_(sourceFactory), convertFactory_(sourceConvertFactory), schema_(sourceFactory) {
@@ -458,10 +447,10 @@ std::string TTableSourceOptions::GetItemName() const { return Trim(table_.Source
 
 void TTableSourceOptions::SetItemName(const std::string &name) { table_.SourceTable = name; }
 
-void TTableSourceOptions::SaveToFile(const std::string &fileName, const std::string &sectionName) const {
-  TSourceOptions::SaveToFile(fileName, sectionName);
-  schema_.SaveToFile(fileName, sectionName);
-  table_.SaveToFile(fileName, sectionName);
+void TTableSourceOptions::SaveToIni(TMyIniFile &ini, const std::string &sectionName) const {
+  TSourceOptions::SaveToIni(ini, sectionName);
+  schema_.SaveToIni(ini, sectionName);
+  table_.SaveToIni(ini, sectionName);
 }
 
 void TTableSourceOptions::LoadFromFile(const std::string &fileName, const std::string &sectionName) {
@@ -500,8 +489,8 @@ std::string TTableSourceOptions::GetDescription() const {
 
 // ---- TQuerySourceOptions ----
 
-TQuerySourceOptions::TQuerySourceOptions()
-    : TQuerySourceOptions(CurrentObjects().sourceDBFactory, CurrentObjects().sourceConvertFactory) {}
+TQuerySourceOptions::TQuerySourceOptions(const TSessionContext &context)
+    : TQuerySourceOptions(context.sourceDBFactory, context.sourceConvertFactory) {}
 
 TQuerySourceOptions::TQuerySourceOptions(TDBObjectFactory *sourceFactory, TDBConvertObjectFactory *sourceConvertFactory)
     : factory_(sourceFactory), convertFactory_(sourceConvertFactory) {
@@ -550,9 +539,9 @@ std::string TQuerySourceOptions::GetItemText() const {
   return query_.Sql.substr(0, 80) + " ...";
 }
 
-void TQuerySourceOptions::SaveToFile(const std::string &fileName, const std::string &sectionName) const {
-  TSourceOptions::SaveToFile(fileName, sectionName);
-  query_.SaveToFile(fileName, sectionName);
+void TQuerySourceOptions::SaveToIni(TMyIniFile &ini, const std::string &sectionName) const {
+  TSourceOptions::SaveToIni(ini, sectionName);
+  query_.SaveToIni(ini, sectionName);
 }
 
 void TQuerySourceOptions::LoadFromFile(const std::string &fileName, const std::string &sectionName) {

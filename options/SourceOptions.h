@@ -4,8 +4,8 @@
 // item's structure for table creation and, before an item runs, sets up the reader the
 // record loop reads from.
 //
-// Table and query sources take the source database object factory and convert object
-// factory from CurrentObjects() when they are made (or are given them), so the source
+// Table and query sources are given the source database object factory and convert
+// object factory when they are made (a TSessionContext), so the source
 // database must be connected whenever a source model is loaded or refreshed.
 #include <memory>
 #include <string>
@@ -15,8 +15,11 @@
 #include "engine/ConvertItem.h"
 #include "engine/DataReader.h"
 #include "options/DataConvertModel.h"
+#include "options/SessionContext.h"
 
 namespace tabuvert {
+
+class TMyIniFile;
 
 class TDBConvertObjectFactory;
 class TDBHelper;
@@ -82,7 +85,7 @@ public:
 
   // ---- TDataConvertModel ----
   // Columns, SelectedColumnNames, MapColumns.
-  void SaveToFile(const std::string &fileName, const std::string &sectionName) const override;
+  void SaveToIni(TMyIniFile &ini, const std::string &sectionName) const override;
   void LoadFromFile(const std::string &fileName, const std::string &sectionName) override;
   // Positions text, names text and MapColumns equal.
   bool IsSame(const TDataConvertModel &other) const override;
@@ -147,7 +150,7 @@ public:
   void RefreshTables();
 
   // SourceSchema (legacy "Schema"), ShowViews. Loading rebuilds the table list.
-  void SaveToFile(const std::string &fileName, const std::string &sectionName) const override;
+  void SaveToIni(TMyIniFile &ini, const std::string &sectionName) const override;
   void LoadFromFile(const std::string &fileName, const std::string &sectionName) override;
   bool IsSame(const TDataConvertModel &other) const override;
 
@@ -164,7 +167,7 @@ public:
   bool ShowViews = false;
 
   // SourceTable (legacy "Table").
-  void SaveToFile(const std::string &fileName, const std::string &sectionName) const override;
+  void SaveToIni(TMyIniFile &ini, const std::string &sectionName) const override;
   void LoadFromFile(const std::string &fileName, const std::string &sectionName) override;
   bool IsSame(const TDataConvertModel &other) const override;
 };
@@ -174,7 +177,7 @@ public:
   std::string Sql;
 
   // Sql, each CR LF stored as "{<br>}".
-  void SaveToFile(const std::string &fileName, const std::string &sectionName) const override;
+  void SaveToIni(TMyIniFile &ini, const std::string &sectionName) const override;
   void LoadFromFile(const std::string &fileName, const std::string &sectionName) override;
   // Trimmed texts equal.
   bool IsSame(const TDataConvertModel &other) const override;
@@ -187,7 +190,7 @@ public:
 
   // SelectedItems as a comma list; read from legacy "Tables", "Collections" and then
   // "TableMaps" (the included names) when empty.
-  void SaveToFile(const std::string &fileName, const std::string &sectionName) const override;
+  void SaveToIni(TMyIniFile &ini, const std::string &sectionName) const override;
   void LoadFromFile(const std::string &fileName, const std::string &sectionName) override;
   bool IsSame(const TDataConvertModel &other) const override;
 };
@@ -198,8 +201,10 @@ std::vector<std::string> IncludedNamesOfTableMaps(std::string_view text);
 // A table of the source database.
 class TTableSourceOptions : public TSourceOptions {
 public:
-  // Takes the source factories from CurrentObjects().
-  TTableSourceOptions();
+  // Unbound: without factories (reading and writing keys only).
+  TTableSourceOptions() : TTableSourceOptions(TSessionContext{}) {}
+  // Bound to the factories of the source side.
+  explicit TTableSourceOptions(const TSessionContext &context);
   TTableSourceOptions(TDBObjectFactory *sourceFactory, TDBConvertObjectFactory *sourceConvertFactory);
   ~TTableSourceOptions() override;
 
@@ -232,7 +237,7 @@ public:
   std::string GetItemName() const override;
   void SetItemName(const std::string &name) override;
 
-  void SaveToFile(const std::string &fileName, const std::string &sectionName) const override;
+  void SaveToIni(TMyIniFile &ini, const std::string &sectionName) const override;
   void LoadFromFile(const std::string &fileName, const std::string &sectionName) override;
   bool IsSame(const TDataConvertModel &other) const override;
   using TSourceOptions::GetDescription;
@@ -252,8 +257,10 @@ private:
 // The result of an SQL text of the source database.
 class TQuerySourceOptions : public TSourceOptions {
 public:
-  // Takes the source factories from CurrentObjects().
-  TQuerySourceOptions();
+  // Unbound: without factories (reading and writing keys only).
+  TQuerySourceOptions() : TQuerySourceOptions(TSessionContext{}) {}
+  // Bound to the factories of the source side.
+  explicit TQuerySourceOptions(const TSessionContext &context);
   TQuerySourceOptions(TDBObjectFactory *sourceFactory, TDBConvertObjectFactory *sourceConvertFactory);
   ~TQuerySourceOptions() override;
 
@@ -275,7 +282,7 @@ public:
   std::string GetItemName() const override { return "Data"; }
   void SetItemName(const std::string &) override {}
 
-  void SaveToFile(const std::string &fileName, const std::string &sectionName) const override;
+  void SaveToIni(TMyIniFile &ini, const std::string &sectionName) const override;
   void LoadFromFile(const std::string &fileName, const std::string &sectionName) override;
   bool IsSame(const TDataConvertModel &other) const override;
 

@@ -1,8 +1,8 @@
 #include "options/SourceSetOptions.h"
 
-#include "app/CurrentObjects.h"
 #include "db/DBDictionary.h"
 #include "db/DBObjectFactory.h"
+#include "options/MyIniFile.h"
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
 #include "platform/StrUtil.h"
@@ -22,8 +22,8 @@ TSourceSetOptions::~TSourceSetOptions() = default;
 T1ItemSourceSetOptions::T1ItemSourceSetOptions(std::unique_ptr<TSourceOptions> item)
     : TSourceSetOptions(std::move(item)) {}
 
-void T1ItemSourceSetOptions::SaveToFile(const std::string &fileName, const std::string &sectionName) const {
-  item_->SaveToFile(fileName, sectionName);
+void T1ItemSourceSetOptions::SaveToIni(TMyIniFile &ini, const std::string &sectionName) const {
+  item_->SaveToIni(ini, sectionName);
 }
 
 void T1ItemSourceSetOptions::LoadFromFile(const std::string &fileName, const std::string &sectionName) {
@@ -37,7 +37,8 @@ bool T1ItemSourceSetOptions::IsSame(const TDataConvertModel &other) const {
 
 // ---- TSchemaChoiceOptions ----
 
-TSchemaChoiceOptions::TSchemaChoiceOptions() : TSchemaChoiceOptions(CurrentObjects().sourceDBFactory) {}
+TSchemaChoiceOptions::TSchemaChoiceOptions(const TSessionContext &context)
+    : TSchemaChoiceOptions(context.sourceDBFactory) {}
 
 TSchemaChoiceOptions::TSchemaChoiceOptions(TDBObjectFactory *sourceFactory)
     : factory_(sourceFactory), schema_(sourceFactory) {}
@@ -67,9 +68,9 @@ std::string TSchemaChoiceOptions::GetSetText() const {
   return factory_ && factory_->GetDictionary() ? factory_->GetDictionary()->GetDatabaseName() : std::string();
 }
 
-void TSchemaChoiceOptions::SaveToFile(const std::string &fileName, const std::string &sectionName) const {
-  schema_.SaveToFile(fileName, sectionName);
-  items_.SaveToFile(fileName, sectionName);
+void TSchemaChoiceOptions::SaveToIni(TMyIniFile &ini, const std::string &sectionName) const {
+  schema_.SaveToIni(ini, sectionName);
+  items_.SaveToIni(ini, sectionName);
 }
 
 void TSchemaChoiceOptions::LoadFromFile(const std::string &fileName, const std::string &sectionName) {
@@ -94,9 +95,9 @@ TNItemSourceSetOptions::TNItemSourceSetOptions(std::unique_ptr<TSourceOptions> i
 
 TNItemSourceSetOptions::~TNItemSourceSetOptions() = default;
 
-void TNItemSourceSetOptions::SaveToFile(const std::string &fileName, const std::string &sectionName) const {
-  choice_->SaveToFile(fileName, sectionName);
-  item_->SaveToFile(fileName, sectionName);
+void TNItemSourceSetOptions::SaveToIni(TMyIniFile &ini, const std::string &sectionName) const {
+  choice_->SaveToIni(ini, sectionName);
+  item_->SaveToIni(ini, sectionName);
 }
 
 void TNItemSourceSetOptions::LoadFromFile(const std::string &fileName, const std::string &sectionName) {

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "options/DataConvertModel.h"
+#include "options/SessionContext.h"
 #include "options/SourceOptions.h"
 
 namespace tabuvert {
+
+class TMyIniFile;
 
 class TDBObjectFactory;
 
@@ -40,7 +43,7 @@ public:
   explicit T1ItemSourceSetOptions(std::unique_ptr<TSourceOptions> item);
 
   // Save, load and compare the item options; loading then refreshes them.
-  void SaveToFile(const std::string &fileName, const std::string &sectionName) const override;
+  void SaveToIni(TMyIniFile &ini, const std::string &sectionName) const override;
   void LoadFromFile(const std::string &fileName, const std::string &sectionName) override;
   bool IsSame(const TDataConvertModel &other) const override;
 
@@ -72,8 +75,10 @@ public:
 // Chosen tables of one schema.
 class TSchemaChoiceOptions : public TSourceSetChoiceOptions {
 public:
-  // Takes the source database object factory from CurrentObjects().
-  TSchemaChoiceOptions();
+  // Unbound: without factories (reading and writing keys only).
+  TSchemaChoiceOptions() : TSchemaChoiceOptions(TSessionContext{}) {}
+  // Bound to the factories of the source side.
+  explicit TSchemaChoiceOptions(const TSessionContext &context);
   explicit TSchemaChoiceOptions(TDBObjectFactory *sourceFactory);
 
   TSourceSchemaOptions &SchemaOptions() { return schema_; }
@@ -91,7 +96,7 @@ public:
   std::string GetSetText() const override;
 
   // The schema keys, then SelectedItems.
-  void SaveToFile(const std::string &fileName, const std::string &sectionName) const override;
+  void SaveToIni(TMyIniFile &ini, const std::string &sectionName) const override;
   void LoadFromFile(const std::string &fileName, const std::string &sectionName) override;
   bool IsSame(const TDataConvertModel &other) const override;
 
@@ -113,7 +118,7 @@ public:
   TSourceSetChoiceOptions &Choice() const { return *choice_; }
 
   // The choice, then the item options.
-  void SaveToFile(const std::string &fileName, const std::string &sectionName) const override;
+  void SaveToIni(TMyIniFile &ini, const std::string &sectionName) const override;
   // The choice; the item options (many-to-many files only when they hold item keys); the
   // item's table := the first chosen item; Refresh of the item options.
   void LoadFromFile(const std::string &fileName, const std::string &sectionName) override;

@@ -15,6 +15,7 @@
 #include "db/DBObjectFactory.h"
 #include "kinds/mysql/MysqlRegistration.h"
 #include "kinds/sqlite/SqliteRegistration.h"
+#include "options/SessionContext.h"
 #include "platform/Error.h"
 #include "support/TestSupport.h"
 
@@ -23,6 +24,9 @@ namespace tabuvert::test {
 // Records what the app asks of the layers, in order.
 struct FakeLayers {
   std::vector<std::string> events;
+  // What start-up bound the session object factory's models to.
+  std::optional<TSessionContext> boundContext;
+  TDBToDBSessionObjectFactory *boundFactory = nullptr;
   std::string failOn;                            // event whose creation raises Error("boom")
   std::map<std::string, bool> logonResult;       // by kind; true when missing
   std::map<std::string, std::string> logonError; // by kind: raised by a logon
@@ -90,6 +94,10 @@ struct FakeLayers {
         self->events.push_back("free session factory");
         delete reinterpret_cast<int *>(q);
       });
+    };
+    p.bindSessionContext = [this](TDBToDBSessionObjectFactory *f, const TSessionContext &context) {
+      boundFactory = f;
+      boundContext = context;
     };
     p.createBatchFileCreator = [this](TDBLogonOption *source, TDBLogonOption *target) {
       auto name = [](TDBLogonOption *o) {

@@ -74,12 +74,11 @@ TEST_F(AppTest, SingletonWithoutDatabaseLayers) {
   EXPECT_EQ(app.TargetDBType(), "Sqlite");
   EXPECT_EQ(app.AppName(), "tabuvert");
   EXPECT_TRUE(app.IsDBToDB());
-  EXPECT_TRUE(CurrentObjects().isDBToDB);
   EXPECT_EQ(app.SourceDBFactory(), nullptr);
   EXPECT_EQ(app.TargetDBFactory(), nullptr);
   ASSERT_NE(app.SourceConvertFactory(), nullptr);
   EXPECT_EQ(app.SourceConvertFactory()->GetConnection(), nullptr);
-  EXPECT_EQ(CurrentObjects().targetConvertFactory, app.TargetConvertFactory());
+  EXPECT_EQ(app.MakeSessionContext().targetConvertFactory, app.TargetConvertFactory());
   EXPECT_EQ(app.GetSourceLogonOption(), nullptr);
   EXPECT_EQ(app.GetSourceDBDescription(), "");
 
@@ -92,7 +91,6 @@ TEST_F(AppTest, SingletonWithoutDatabaseLayers) {
 
   TApp::FreeInstance();
   EXPECT_EQ(TApp::Instance(), nullptr);
-  EXPECT_FALSE(CurrentObjects().isDBToDB);
 }
 
 TEST_F(AppTest, ConstructionAndDestructionOrder) {
@@ -104,8 +102,11 @@ TEST_F(AppTest, ConstructionAndDestructionOrder) {
                                       "create batch Mysql Sqlite", "create session manager with batch"}));
   EXPECT_EQ(app.SourceConvertFactory()->GetConnection(), &app.SourceDBFactory()->GetConnection());
   EXPECT_EQ(app.TargetConvertFactory()->GetConnection(), &app.TargetDBFactory()->GetConnection());
-  const TCurrentObjects &cur = CurrentObjects();
-  EXPECT_EQ(cur.sessionObjectFactory, app.SessionObjectFactory());
+  // The session object factory's models are bound to the application's factories.
+  ASSERT_TRUE(layers.boundContext);
+  const TSessionContext &cur = *layers.boundContext;
+  EXPECT_EQ(layers.boundFactory, app.SessionObjectFactory());
+  EXPECT_FALSE(cur.windowFace);
   EXPECT_EQ(cur.sourceDBFactory, app.SourceDBFactory());
   EXPECT_EQ(cur.targetDBFactory, app.TargetDBFactory());
   EXPECT_EQ(cur.sourceConvertFactory, app.SourceConvertFactory());
@@ -115,8 +116,6 @@ TEST_F(AppTest, ConstructionAndDestructionOrder) {
   TApp::FreeInstance();
   EXPECT_EQ(layers.events, (std::vector<std::string>{"free session factory", "free db Mysql", "free db Sqlite",
                                                      "free session manager", "free batch"}));
-  EXPECT_EQ(CurrentObjects().sourceDBFactory, nullptr);
-  EXPECT_EQ(CurrentObjects().sessionObjectFactory, nullptr);
 }
 
 TEST_F(AppTest, EmptyKindNamesAndSharedFactory) {
@@ -179,7 +178,6 @@ TEST_F(AppTest, FailedConstructionIsReportedAndFreed) {
   EXPECT_EQ(TApp::Instance(), nullptr);
   std::vector<std::string> frees(layers.events.end() - 4, layers.events.end());
   EXPECT_EQ(frees, (std::vector<std::string>{"free session factory", "free db Mysql", "free db Sqlite", "free batch"}));
-  EXPECT_EQ(CurrentObjects().targetDBFactory, nullptr);
 }
 
 TEST(AppKinds, SplitDBTypePair) {

@@ -133,8 +133,8 @@ struct ItemRun {
   ItemRun(TDataReader *reader, TDataWriter *writer) : source(reader), dest(writer) {
     item.SetSource(&source);
     item.SetDest(&dest);
-    item.SetRowsSelectOptions(&rows);
-    item.SetMiscOptions(&misc);
+    item.SetRowsSelection(&rows);
+    item.SetErrorTolerance(&misc);
     rows.LoadRowsType = "All";
     misc.ErrorsToAllow = 0;
     loop.SetConvertItem(&item);

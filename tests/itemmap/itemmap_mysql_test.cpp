@@ -5,15 +5,14 @@
 
 #include <optional>
 
-#include "app/CurrentObjects.h"
-#include "engine/DBConvertObjectFactory.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
 #include "db/access/DBConnection.h"
-#include "kinds/mysql/MysqlRegistration.h"
-#include "kinds/sqlite/SqliteRegistration.h"
 #include "engine/ConvertItem.h"
 #include "engine/Converter.h"
+#include "engine/DBConvertObjectFactory.h"
+#include "kinds/mysql/MysqlRegistration.h"
+#include "kinds/sqlite/SqliteRegistration.h"
 #include "options/DestOptions.h"
 #include "options/DestSetOptions.h"
 #include "options/ItemMapOptions.h"
@@ -34,8 +33,8 @@ namespace {
 
 using Row = TextRow;
 
-// A MariaDB source and an SQLite target, logged on through the kinds' factories and
-// published as the current objects.
+// A MariaDB source and an SQLite target, logged on through the kinds' factories that the
+// models are bound to.
 class ItemMapOnServers : public SourceDestFixture {
 protected:
   std::string DatabasePrefix() const override { return "itemmap"; }
@@ -55,12 +54,14 @@ protected:
 
   // The three models of a many-to-many session, loaded from the file.
   struct NToN {
-    TNItemSourceSetOptions sourceSet{std::make_unique<TTableSourceOptions>(), std::make_unique<TSchemaChoiceOptions>(),
-                                     "SetTypeNToN"};
-    TNItemDestSetOptions destSet{std::make_unique<TTableDestOptions>(), std::make_unique<TSchemaContainOptions>()};
+    const TSessionContext &ctx_;
+    TNItemSourceSetOptions sourceSet{std::make_unique<TTableSourceOptions>(ctx_),
+                                     std::make_unique<TSchemaChoiceOptions>(ctx_), "SetTypeNToN"};
+    TNItemDestSetOptions destSet{std::make_unique<TTableDestOptions>(ctx_),
+                                 std::make_unique<TSchemaContainOptions>(ctx_)};
     TNToNItemMapOptions map{std::make_unique<TTableItemMapSourceColumnOptions>(),
-                            std::make_unique<TTableItemMapDestColumnOptions>()};
-    explicit NToN(const std::string &file) {
+                            std::make_unique<TTableItemMapDestColumnOptions>(ctx_)};
+    NToN(const std::string &file, const TSessionContext &ctx) : ctx_(ctx) {
       map.SetSourceSet(&sourceSet);
       map.SetDestSet(&destSet);
       sourceSet.LoadFromFile(file, "Load");
@@ -102,7 +103,7 @@ const std::string kOrdersMap = "-1;id;sale_id;;0|-1;customer;who;;0|-1;placed;at
 
 TEST_F(ItemMapOnServers, ManyToManyWritesExistingAndCreatedTablesAndSkipsExcludedRows) {
   SourceTables();
-  NToN s(WriteSession("-1;orders;sales|0;logs;logs|-1;users;To Be Created", "orders=" + kOrdersMap));
+  NToN s(WriteSession("-1;orders;sales|0;logs;logs|-1;users;To Be Created", "orders=" + kOrdersMap), ctx_);
   ASSERT_EQ(s.map.GetItemCount(), 2);
   for (int i = 0; i < s.map.GetItemCount(); ++i) {
     SCOPED_TRACE(i);
@@ -132,7 +133,7 @@ TEST_F(ItemMapOnServers, ManyToManyWritesExistingAndCreatedTablesAndSkipsExclude
   EXPECT_EQ(ini.ReadString("Load", "FieldsMaps"), "orders=" + kOrdersMap + ",\"users=" + usersMap + "\"");
 
   // Loaded again, the session is the same as the one that ran.
-  NToN again(saved);
+  NToN again(saved, ctx_);
   EXPECT_EQ(again.map.Rows(), s.map.Rows());
   EXPECT_TRUE(again.map.IsSame(s.map));
   again.map.Rows()[0].DestName = "other";
@@ -143,7 +144,7 @@ TEST_F(ItemMapOnServers, ManyToManyWritesExistingAndCreatedTablesAndSkipsExclude
 // naming the source; the next item runs.
 TEST_F(ItemMapOnServers, ExistingTableWithoutFieldMapFailsNamingTheSource) {
   SourceTables();
-  NToN s(WriteSession("-1;orders;sales|-1;users;To Be Created", ""));
+  NToN s(WriteSession("-1;orders;sales|-1;users;To Be Created", ""), ctx_);
   try {
     s.Run(0);
     FAIL() << "no error";
@@ -161,7 +162,7 @@ TEST_F(ItemMapOnServers, ExistingTableWithoutFieldMapFailsNamingTheSource) {
 // made a second time after it.
 TEST_F(ItemMapOnServers, IndexesAreMadeOnceForTheItemThatCreatedTheTable) {
   SourceTables();
-  NToN s(WriteSession("-1;users;To Be Created|-1;orders;sales", "orders=" + kOrdersMap));
+  NToN s(WriteSession("-1;users;To Be Created|-1;orders;sales", "orders=" + kOrdersMap), ctx_);
   s.Run(0);
   s.Run(1); // would fail on an index made again
   EXPECT_EQ(SqliteRows("select count(*) from sales")[0][0], "2");
@@ -176,12 +177,12 @@ TEST_F(ItemMapOnServers, ManyIntoOneWritesThreeTablesThroughOneWriter) {
   Sqlite("create table parts (id integer, name text)");
   Sqlite("insert into parts values (0, 'old')");
 
-  TNItemSourceSetOptions sourceSet(std::make_unique<TTableSourceOptions>(), std::make_unique<TSchemaChoiceOptions>(),
-                                   "SetTypeNTo1");
+  TNItemSourceSetOptions sourceSet(std::make_unique<TTableSourceOptions>(ctx_),
+                                   std::make_unique<TSchemaChoiceOptions>(ctx_), "SetTypeNTo1");
   auto &choice = dynamic_cast<TSchemaChoiceOptions &>(sourceSet.Choice());
   choice.SchemaOptions().SourceSchema = db_->Name();
   choice.ItemsOptions().SelectedItems = {"p1", "p2", "p3"};
-  auto tableDest = std::make_unique<TTableDestOptions>();
+  auto tableDest = std::make_unique<TTableDestOptions>(ctx_);
   TTableDestOptions &dest = *tableDest;
   T1ItemDestSetOptions destSet(std::move(tableDest));
   dest.SetDestTable("parts");
@@ -218,7 +219,7 @@ TEST_F(ItemMapOnServers, ManyIntoOneWritesThreeTablesThroughOneWriter) {
 TEST_F(ItemMapOnServers, TableThatCannotBeCreatedFailsItsItem) {
   SourceTables();
   Sqlite("create index users on sales (who)"); // takes the name in the file
-  NToN s(WriteSession("-1;users;To Be Created|-1;orders;sales", "orders=" + kOrdersMap));
+  NToN s(WriteSession("-1;users;To Be Created|-1;orders;sales", "orders=" + kOrdersMap), ctx_);
   try {
     s.Run(0);
     FAIL() << "no error";
@@ -239,7 +240,7 @@ TEST_F(ItemMapOnServers, CreatedTableTakesTheSafeName) {
   std::string file = dir_.File("slash.ula");
   WriteFileText(file, "[Load]\nSourceSchema=" + db_->Name() +
                           "\nSelectedItems=a/b\nLoadType=Append\nTableMaps=-1;a/b;To Be Created\nFieldsMaps=\n");
-  NToN s(file);
+  NToN s(file, ctx_);
   s.Run(0);
   EXPECT_EQ(s.map.Rows()[0].DestName, "a_b");
   EXPECT_EQ(SqliteRows("select id, name from a_b"), (std::vector<Row>{{"1", "x"}}));

@@ -25,11 +25,11 @@ public:
   explicit TNoteOptions(std::string key = "Note") : key_(std::move(key)) {}
   std::string Note;
   int refreshed = 0;
-  void SaveToFile(const std::string &f, const std::string &s) const override {
-    TMyIniFile ini(f);
+  void SaveToIni(TMyIniFile &ini, const std::string &s) const override {
+    onDisk = FileExists(ini.FileName()) ? ReadFileBytes(ini.FileName()) : "(no file)";
     ini.WriteString(s, key_, Note);
-    ini.UpdateFile();
   }
+  mutable std::string onDisk; // the file as this model's save found it
   void LoadFromFile(const std::string &f, const std::string &s) override { Note = TMyIniFile(f).ReadString(s, key_); }
   bool IsSame(const TDataConvertModel &o) const override { return Note == SameClassAs<TNoteOptions>(o).Note; }
   void Refresh() override { ++refreshed; }
@@ -140,6 +140,23 @@ TEST(SessionFile, FreshFileHoldsTheKeysInModelOrder) {
 // A file written by hand: any case, blanks around "=", a byte-order mark, comments,
 // logon sections and keys of other models. It loads, and saving the loaded session
 // into it changes no byte.
+// Every model writes into one open file; the disk sees a single write after the last model.
+TEST(SessionFile, SaveWritesTheFileOnceAfterEveryModel) {
+  test::TempDir d;
+  std::string f = d.File("orders.uld");
+  WriteFileText(f, "[Load]\r\nSourceTable=old\r\n");
+  Models m;
+  m.source->Note = "orders";
+  m.dest->Note = "sales";
+  TRecentFileList recent("TableSessions", d.File("registry.ini"));
+  m.list.SaveSessionFile(f, kTableSetting, &recent);
+  EXPECT_EQ(m.source->onDisk, "[Load]\r\nSourceTable=old\r\n");
+  EXPECT_EQ(m.map->onDisk, "[Load]\r\nSourceTable=old\r\n");
+  const std::string saved = ReadFileBytes(f);
+  EXPECT_EQ(saved.rfind("[Load]\r\nSourceTable=orders\r\nConvertType=TableToTable\r\n", 0), 0u) << saved;
+  EXPECT_NE(saved.find("\r\nDestTable=sales\r\n"), std::string::npos) << saved;
+}
+
 TEST(SessionFile, HandWrittenFileLoadsAndSavesBackUnchanged) {
   const std::string text = "\xEF\xBB\xBF; orders, appended every night\r\n"
                            "[SourceDB]\r\nServer=127.0.0.1\r\n\r\n"

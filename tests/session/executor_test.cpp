@@ -8,7 +8,6 @@
 
 #include "base/Log.h"
 #include "engine/ConvertItem.h"
-#include "engine/ConvertSession.h"
 #include "engine/ConvertStatus.h"
 #include "engine/Converter.h"
 #include "engine/DataReader.h"
@@ -17,6 +16,8 @@
 #include "engine/Outputer.h"
 #include "engine/SessionExecutor.h"
 #include "options/ConvertMiscOptions.h"
+#include "options/ConvertRowsSelectOptions.h"
+#include "options/ConvertSession.h"
 #include "options/ConvertTypeOptions.h"
 #include "platform/Error.h"
 #include "session/SessionTestUtil.h"
@@ -147,8 +148,8 @@ public:
     ConvertItem().SetSeveralItems(items_.size() > 1);
     ConvertItem().SetSource(source_.get());
     ConvertItem().SetDest(dest_.get());
-    ConvertItem().SetRowsSelectOptions(&RowsSelectOptions());
-    ConvertItem().SetMiscOptions(&MiscOptions());
+    ConvertItem().SetRowsSelection(&RowsSelectOptions());
+    ConvertItem().SetErrorTolerance(&MiscOptions());
   }
   void AfterConvertOne(int i) override {
     afterItems.push_back(i);

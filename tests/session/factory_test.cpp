@@ -4,10 +4,9 @@
 
 #include <functional>
 
-#include "app/CurrentObjects.h"
 #include "base/RttiUtil.h"
-#include "engine/DBConvertObjectFactory.h"
 #include "db/DBObjectFactory.h"
+#include "engine/DBConvertObjectFactory.h"
 #include "kinds/mysql/MysqlRegistration.h"
 #include "kinds/sqlite/SqliteRegistration.h"
 #include "options/ConvertTypeOptions.h"
@@ -183,13 +182,13 @@ TEST(SessionObjectFactory, OptionsModelsByNameAndByKind) {
   TDBConvertObjectFactory sourceConvert, targetConvert;
   sourceConvert.SetConnection(&source.GetConnection());
   targetConvert.SetConnection(&target.GetConnection());
-  TCurrentObjects current;
+  TSessionContext current;
   current.sourceDBFactory = &source;
   current.targetDBFactory = &target;
   current.sourceConvertFactory = &sourceConvert;
   current.targetConvertFactory = &targetConvert;
-  TScopedCurrentObjects scope(current);
   TDBToDBSessionObjectFactory f;
+  f.SetContext(current);
   for (const char *name : {"UTableSourceOptions.TTableSourceOptions", "UQuerySourceOptions.TQuerySourceOptions",
                            "USchemaChoiceOptions.TSchemaChoiceOptions", "UTableDestOptions.TTableDestOptions",
                            "USchemaContainOptions.TSchemaContainOptions"})

@@ -3,9 +3,9 @@
 // comparing and cloning loaded sessions.
 #include <gtest/gtest.h>
 
-#include "engine/ConvertSession.h"
 #include "engine/LogConvertOutputer.h"
 #include "engine/SessionExecutor.h"
+#include "options/ConvertSession.h"
 #include "options/ConvertTypeOptions.h"
 #include "options/MyIniFile.h"
 #include "options/RecentFileList.h"
@@ -27,6 +27,7 @@ protected:
     SourceDestFixture::SetUp();
     if (HasFatalFailure() || IsSkipped()) return;
     factory_ = std::make_unique<TDBToDBSessionObjectFactory>();
+    factory_->SetContext(ctx_);
     Mysql("create table orders (id int primary key, customer varchar(20), created datetime)");
     Mysql("insert into orders values (1, 'Ann', '2024-01-02 03:04:05'), (2, 'Bob', null), (3, 'Cy', "
           "'2024-02-03 04:05:06')");

@@ -1,7 +1,7 @@
 #pragma once
 // A MariaDB source database and an SQLite target file, logged on through the kinds'
-// object factories and published as the current objects, so that source and destination
-// options are made exactly as the session makes them. The documents folder (bad-record
+// object factories, with a session context (ctx_) bound to them, so that source and
+// destination options are made exactly as the session makes them. The documents folder (bad-record
 // files) and the application-data folder point into temporary folders.
 #include <gtest/gtest.h>
 
@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "app/CurrentObjects.h"
-#include "engine/DBConvertObjectFactory.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
 #include "db/access/DBConnection.h"
+#include "engine/DBConvertObjectFactory.h"
 #include "kinds/mysql/MysqlRegistration.h"
 #include "kinds/sqlite/SqliteRegistration.h"
+#include "options/SessionContext.h"
 #include "platform/FileUtil.h"
 #include "platform/NameValueList.h"
 #include "support/TestServers.h"
@@ -70,16 +70,12 @@ protected:
     ASSERT_TRUE(target_->GetLogon()->LogonFromParams(sqliteParams));
     sourceConvert_.SetConnection(&source_->GetConnection());
     targetConvert_.SetConnection(&target_->GetConnection());
-    TCurrentObjects current;
-    current.isDBToDB = true;
-    current.sourceDBFactory = source_.get();
-    current.targetDBFactory = target_.get();
-    current.sourceConvertFactory = &sourceConvert_;
-    current.targetConvertFactory = &targetConvert_;
-    scope_ = std::make_unique<TScopedCurrentObjects>(current);
+    ctx_.sourceDBFactory = source_.get();
+    ctx_.targetDBFactory = target_.get();
+    ctx_.sourceConvertFactory = &sourceConvert_;
+    ctx_.targetConvertFactory = &targetConvert_;
   }
   void TearDown() override {
-    scope_.reset();
     target_.reset();
     source_.reset();
     db_.reset();
@@ -114,7 +110,7 @@ protected:
   std::string targetFile_;
   std::unique_ptr<TDBObjectFactory> source_, target_;
   TDBConvertObjectFactory sourceConvert_, targetConvert_;
-  std::unique_ptr<TScopedCurrentObjects> scope_;
+  TSessionContext ctx_; // the models under test are bound to it
 };
 
 } // namespace tabuvert::test

@@ -37,12 +37,12 @@ struct ItemRun {
 class CopyTest : public SourceDestFixture {
 protected:
   std::unique_ptr<TTableSourceOptions> TableSource(const std::string &table) {
-    auto s = std::make_unique<TTableSourceOptions>();
+    auto s = std::make_unique<TTableSourceOptions>(ctx_);
     s->SetItemName(table);
     return s;
   }
   std::unique_ptr<TTableDestOptions> TableDest(const std::string &table, const std::string &mode = "Append") {
-    auto d = std::make_unique<TTableDestOptions>();
+    auto d = std::make_unique<TTableDestOptions>(ctx_);
     d->SetDestTable(table);
     d->SetWriteMode(mode);
     return d;
@@ -51,8 +51,8 @@ protected:
     TConvertItem item;
     item.SetSource(&source);
     item.SetDest(&dest);
-    item.SetRowsSelectOptions(&rows);
-    item.SetMiscOptions(&misc);
+    item.SetRowsSelection(&rows);
+    item.SetErrorTolerance(&misc);
     TGridDataConverter loop;
     ItemRun r;
     loop.Status().OnConvertBegin = [&](TConvertStatus &s) {
@@ -140,7 +140,7 @@ TEST_F(CopyTest, QuerySourceSubsetByNamesAndStaleSelection) {
   Mysql("create table t (a int, b varchar(5), c varchar(5))");
   Mysql("insert into t values (1, 'b1', 'c1'), (2, 'b2', 'c2')");
   Sqlite("create table t (c text, a text)");
-  TQuerySourceOptions source;
+  TQuerySourceOptions source(ctx_);
   source.SetSql("  select a, b, c from t order by a;  ");
   // A selection by names in another order; positions are rebuilt from the names.
   source.SetSelection({0, 1}, {"c", "a"});
@@ -257,7 +257,7 @@ TEST_F(CopyTest, WriteFailureTextNamesEveryValue) {
 
 TEST_F(CopyTest, ReadFailureEndsTheItemWithTheServersMessage) {
   NumberedTables("rf", 5, "id integer, v text");
-  TQuerySourceOptions source;
+  TQuerySourceOptions source(ctx_);
   source.SetSql("select id, if(id = 3, (select 1 union select 2), id) v from rf order by id");
   auto dest = TableDest("rf");
   ItemRun r = Run(source, *dest);
@@ -268,7 +268,7 @@ TEST_F(CopyTest, ReadFailureEndsTheItemWithTheServersMessage) {
 TEST_F(CopyTest, FailedCountStillCopiesEveryRow) {
   NumberedTables("c", 30, "a integer, b integer");
   // The count wraps the statement in a derived table, where the repeated column name fails.
-  TQuerySourceOptions source;
+  TQuerySourceOptions source(ctx_);
   source.SetSql("select id, id from c");
   auto dest = TableDest("c");
   dest->AddLoadedEntry({"a", "", "", false});
@@ -288,7 +288,7 @@ TEST_F(CopyTest, CountThatNoLongerHoldsNeitherLosesNorInventsRows) {
   // Each run of the statement sees ten rows more than the run before, so the count made
   // before the rows are read is too low.
   Mysql("create sequence sq start with 10 increment by 10");
-  TQuerySourceOptions source;
+  TQuerySourceOptions source(ctx_);
   source.SetSql("select seq from seq_1_to_1000 s join (select nextval(sq) lim) l on s.seq <= l.lim");
   auto dest = TableDest("g");
   ItemRun r = Run(source, *dest);
@@ -368,7 +368,7 @@ TEST_F(CopyTest, AbandonedResultsAreNotReadToTheirEnd) {
   Mysql("insert into wide select seq, repeat('x', 400) from seq_1_to_200000");
   Sqlite("create table wide (id integer, pad text)");
   // A query that cannot take an added limit is opened in full for its sample.
-  TQuerySourceOptions query;
+  TQuerySourceOptions query(ctx_);
   query.SetSql("select id, pad from wide order by id limit 190000");
   int64_t sentBefore = SourceStatus("Rows_sent");
   query.Refresh();
@@ -386,7 +386,7 @@ TEST_F(CopyTest, AbandonedResultsAreNotReadToTheirEnd) {
   EXPECT_LT(SourceStatus("Rows_sent") - sentBefore, 100000);
   // The connection goes on working, also after results that were nearly read to their end.
   for (int n : {1001, 1100, 5000}) {
-    TQuerySourceOptions q;
+    TQuerySourceOptions q(ctx_);
     q.SetSql("select id from wide where id <= " + std::to_string(n));
     q.Refresh();
     EXPECT_EQ(q.SampleRows().size(), 10u) << n;
@@ -413,12 +413,12 @@ TEST_F(CopyTest, ManyTablesIntoTablesOfASchema) {
   Mysql("create table q (id int, y varchar(3), z int); insert into q values (2, 'r', 3), (4, 's', 5)");
   Sqlite("create table a_b (id integer, x text)");
   Sqlite("create table q (id integer, y text, z integer)");
-  auto choice = std::make_unique<TSchemaChoiceOptions>();
+  auto choice = std::make_unique<TSchemaChoiceOptions>(ctx_);
   choice->ItemsOptions().SelectedItems = {"a/b", "q"};
-  TNItemSourceSetOptions sources(std::make_unique<TTableSourceOptions>(), std::move(choice), "SetTypeNToN");
-  auto container = std::make_unique<TSchemaContainOptions>();
+  TNItemSourceSetOptions sources(std::make_unique<TTableSourceOptions>(ctx_), std::move(choice), "SetTypeNToN");
+  auto container = std::make_unique<TSchemaContainOptions>(ctx_);
   container->BatchOptions().WriteMode = "Append";
-  TNItemDestSetOptions dests(std::make_unique<TTableDestOptions>(), std::move(container));
+  TNItemDestSetOptions dests(std::make_unique<TTableDestOptions>(ctx_), std::move(container));
   EXPECT_EQ(sources.GetItemCount(), 2);
   EXPECT_EQ(sources.GetItemText(0), SourceDB());
   EXPECT_FALSE(dests.TableMissing("a_b"));

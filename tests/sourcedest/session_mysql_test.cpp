@@ -41,12 +41,12 @@ protected:
 };
 
 TEST_F(SessionTest, OneTableSessionKeysInOrderAndRoundTrip) {
-  T1ItemSourceSetOptions sources(std::make_unique<TTableSourceOptions>());
+  T1ItemSourceSetOptions sources(std::make_unique<TTableSourceOptions>(ctx_));
   auto &source = static_cast<TTableSourceOptions &>(sources.ItemOptions());
   source.SetItemName("orders");
   source.Refresh();
   source.SelectAllColumns();
-  T1ItemDestSetOptions dests(std::make_unique<TTableDestOptions>());
+  T1ItemDestSetOptions dests(std::make_unique<TTableDestOptions>(ctx_));
   auto &dest = static_cast<TTableDestOptions &>(dests.ItemOptions());
   dest.SetDestTable("orders");
   dest.SetWriteMode("Append");
@@ -65,8 +65,8 @@ TEST_F(SessionTest, OneTableSessionKeysInOrderAndRoundTrip) {
             "DB: " + source_->GetLogon()->GetConnectionDescription() + ", Table: " + SourceDB() + ".orders");
   EXPECT_EQ(dests.GetItemText(), "DB: " + target_->GetLogon()->GetConnectionDescription() + ", Table: orders");
 
-  T1ItemSourceSetOptions sourcesBack(std::make_unique<TTableSourceOptions>());
-  T1ItemDestSetOptions destsBack(std::make_unique<TTableDestOptions>());
+  T1ItemSourceSetOptions sourcesBack(std::make_unique<TTableSourceOptions>(ctx_));
+  T1ItemDestSetOptions destsBack(std::make_unique<TTableDestOptions>(ctx_));
   sourcesBack.LoadFromFile(file_, "Load");
   destsBack.LoadFromFile(file_, "Load");
   EXPECT_TRUE(sourcesBack.IsSame(sources));
@@ -89,7 +89,7 @@ TEST_F(SessionTest, OneTableSessionKeysInOrderAndRoundTrip) {
 
 TEST_F(SessionTest, LegacyUnloadFieldsAreTheSelectedNames) {
   WriteFileText(file_, "[Unload]\r\nSchema=" + SourceDB() + "\r\nTable=orders\r\nUnloadFields=\"id\",created\r\n");
-  TTableSourceOptions source;
+  TTableSourceOptions source(ctx_);
   source.LoadFromFile(file_, "Unload");
   EXPECT_EQ(source.SourceTable(), "orders");
   EXPECT_EQ(source.SelectedColumnNames(), (std::vector<std::string>{"id", "created"}));
@@ -108,7 +108,7 @@ TEST_F(SessionTest, LegacyUnloadFieldsAreTheSelectedNames) {
 TEST_F(SessionTest, ManyTableSourcesLoadTheirItemKeysByKind) {
   // A many-to-many file of an older version: no item keys, so any selection stays unread.
   WriteFileText(file_, "[Load]\r\nSourceSchema=" + SourceDB() + "\r\nSelectedItems=items,orders\r\nColumns=1\r\n");
-  TNItemSourceSetOptions nToN(std::make_unique<TTableSourceOptions>(), std::make_unique<TSchemaChoiceOptions>(),
+  TNItemSourceSetOptions nToN(std::make_unique<TTableSourceOptions>(ctx_), std::make_unique<TSchemaChoiceOptions>(ctx_),
                               "SetTypeNToN");
   nToN.LoadFromFile(file_, "Load");
   EXPECT_TRUE(nToN.ItemOptions().SelectedPositions().empty());
@@ -117,7 +117,7 @@ TEST_F(SessionTest, ManyTableSourcesLoadTheirItemKeysByKind) {
   EXPECT_EQ(nToN.ItemOptions().SetType, "SetTypeNToN");
   EXPECT_EQ(nToN.IndexOfItem("ORDERS"), 1);
 
-  TNItemSourceSetOptions nTo1(std::make_unique<TTableSourceOptions>(), std::make_unique<TSchemaChoiceOptions>(),
+  TNItemSourceSetOptions nTo1(std::make_unique<TTableSourceOptions>(ctx_), std::make_unique<TSchemaChoiceOptions>(ctx_),
                               "SetTypeNTo1");
   nTo1.LoadFromFile(file_, "Load");
   EXPECT_EQ(nTo1.ItemOptions().SelectedPositions(), (std::vector<int>{0}));
@@ -133,7 +133,7 @@ TEST_F(SessionTest, ManyTableSourcesLoadTheirItemKeysByKind) {
   nTo1.SaveToFile(file_, "Load");
   EXPECT_EQ(Keys(), (std::vector<std::string>{"SourceSchema", "ShowViews", "SelectedItems", "Columns",
                                               "SelectedColumnNames", "MapColumns", "SourceTable"}));
-  TNItemSourceSetOptions back(std::make_unique<TTableSourceOptions>(), std::make_unique<TSchemaChoiceOptions>(),
+  TNItemSourceSetOptions back(std::make_unique<TTableSourceOptions>(ctx_), std::make_unique<TSchemaChoiceOptions>(ctx_),
                               "SetTypeNTo1");
   back.LoadFromFile(file_, "Load");
   EXPECT_TRUE(back.IsSame(nTo1));
@@ -141,21 +141,21 @@ TEST_F(SessionTest, ManyTableSourcesLoadTheirItemKeysByKind) {
 
 TEST_F(SessionTest, ManyTableSourceWithoutChosenItemsCannotLoad) {
   WriteFileText(file_, "[Load]\r\nSourceSchema=" + SourceDB() + "\r\n");
-  TNItemSourceSetOptions sources(std::make_unique<TTableSourceOptions>(), std::make_unique<TSchemaChoiceOptions>(),
-                                 "SetTypeNToN");
+  TNItemSourceSetOptions sources(std::make_unique<TTableSourceOptions>(ctx_),
+                                 std::make_unique<TSchemaChoiceOptions>(ctx_), "SetTypeNToN");
   EXPECT_THROW(sources.LoadFromFile(file_, "Load"), Error);
 }
 
 TEST_F(SessionTest, SchemaListsAndMissingTables) {
   Mysql("create view v_orders as select id from orders");
-  TTableSourceOptions source;
+  TTableSourceOptions source(ctx_);
   EXPECT_EQ(source.SourceSchema(), SourceDB());
   EXPECT_EQ(source.Tables(), (std::vector<std::string>{"items", "orders"}));
   source.SetShowViews(true);
   source.SchemaOptions().RefreshTables();
   EXPECT_EQ(source.Tables(), (std::vector<std::string>{"items", "orders", "v_orders"}));
 
-  TTableDestOptions dest;
+  TTableDestOptions dest(ctx_);
   dest.SetDestTable("nosuch");
   EXPECT_THROW(dest.Refresh(), Error);
   dest.SetDestTable("  ");

@@ -1,4 +1,4 @@
-#include "engine/ConvertSession.h"
+#include "options/ConvertSession.h"
 
 #include "base/Log.h"
 #include "engine/ConvertItem.h"
@@ -86,8 +86,8 @@ void TConvertSession::ConfigOne(int i) {
   item_->SetSeveralItems(GetItemCount() > 1);
   item_->SetSource(&sourceSet_->CurrentSourceOptions());
   item_->SetDest(&destSet_->CurrentDestOptions());
-  item_->SetRowsSelectOptions(rowsSelect_);
-  item_->SetMiscOptions(misc_);
+  item_->SetRowsSelection(rowsSelect_);
+  item_->SetErrorTolerance(misc_);
 }
 
 void TConvertSession::AfterConvertOne(int i) { itemMap_->AfterItem(i); }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/ExecutableSession.h"
 #include "options/DataConvertModelList.h"
 #include "options/SessionFileSetting.h"
 
@@ -63,7 +64,7 @@ private:
   std::string fileName_;
 };
 
-class TConvertSession : public TTaskSession {
+class TConvertSession : public TTaskSession, public TExecutableSession {
 public:
   // A session of the kind of typeOptions (owned from here on); the source-set,
   // destination-set and item-map models come from the factory (not owned; it must outlive
@@ -72,22 +73,24 @@ public:
                   const TSessionFileSetting &setting = TSessionFileSetting());
   ~TConvertSession() override;
 
-  // ---- What the executor uses ----
+  // ---- TExecutableSession ----
   // The item-map model's count.
-  virtual int GetItemCount() const;
+  int GetItemCount() const override;
   // Points the models at item i and fills the convert item with them.
-  virtual void ConfigOne(int i);
+  void ConfigOne(int i) override;
   // False when the destination writes structure only.
-  virtual bool WritesData() const;
+  bool WritesData() const override;
   // After item i ran: the item map's AfterItem.
-  virtual void AfterConvertOne(int i);
+  void AfterConvertOne(int i) override;
   // Names of the current source and destination items.
-  virtual std::string GetSourceItemName() const;
-  virtual std::string GetDestItemName() const;
+  std::string GetSourceItemName() const override;
+  std::string GetDestItemName() const override;
   // The current source options' text for summaries and lists.
-  virtual std::string GetItemText() const;
+  std::string GetItemText() const override;
   // The plural noun of the items ("tables").
-  std::string ItemNoun() const;
+  std::string ItemNoun() const override;
+  TConvertItem &ConvertItem() const override { return *item_; }
+  std::string SessionFileExt() const override { return DefaultExt(); }
 
   // ---- TTaskSession ----
   void SaveToFile(const std::string &fileName) override;
@@ -111,7 +114,6 @@ public:
   TItemMapOptions *ItemMap() const { return itemMap_; }
   TConvertRowsSelectOptions &RowsSelectOptions() const { return *rowsSelect_; }
   TConvertMiscOptions &MiscOptions() const { return *misc_; }
-  TConvertItem &ConvertItem() const { return *item_; }
   TConvertSessionObjectFactory &Factory() const { return *factory_; }
 
 protected:
