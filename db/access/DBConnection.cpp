@@ -3,14 +3,12 @@
 #include <cctype>
 #include <charconv>
 
+#include "db/access/ProviderRegistry.h"
 #include "db/access/UniProvider.h"
 #include "platform/Error.h"
 #include "platform/StrUtil.h"
 
 namespace tabuvert {
-
-std::unique_ptr<TDBConnection> CreateMysqlConnection();  // MysqlProvider.cpp
-std::unique_ptr<TDBConnection> CreateSqliteConnection(); // SqliteProvider.cpp
 
 // ---- TDBParam / TDBField / TDBMetaData ----
 
@@ -289,13 +287,11 @@ std::vector<std::string> TDBQuery::FieldNames() const {
 TDBConnection::~TDBConnection() = default;
 
 bool TDBConnection::IsKnownProvider(std::string_view providerName) {
-  return SameText(providerName, "MySQL") || SameText(providerName, "SQLite");
+  return TProviderRegistry::Instance().IsKnown(providerName);
 }
 
 std::unique_ptr<TDBConnection> TDBConnection::Create(std::string_view providerName) {
-  if (SameText(providerName, "MySQL")) return CreateMysqlConnection();
-  if (SameText(providerName, "SQLite")) return CreateSqliteConnection();
-  throw Error("Unknown provider: " + std::string(providerName), ErrorKind::NotFound);
+  return TProviderRegistry::Instance().Create(providerName);
 }
 
 int64_t TDBConnection::ExecSQL(std::string_view sql) {

@@ -227,7 +227,9 @@ private:
 // A database connection of one provider. Settings are plain properties; Connect opens it.
 class TDBConnection {
 public:
-  // "MySQL" or "SQLite" (any case). Raises "Unknown provider: " + name for others.
+  // A connection of a registered provider ("MySQL" and "SQLite" are built in; any case),
+  // through the decorator a test installed (see ProviderRegistry.h). Raises
+  // "Unknown provider: " + name for others.
   static std::unique_ptr<TDBConnection> Create(std::string_view providerName);
   static bool IsKnownProvider(std::string_view providerName);
 
