@@ -1,8 +1,5 @@
 #include "engine/BadFileCreator.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -12,6 +9,7 @@
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
 #include "platform/KnownFolders.h"
+#include "platform/WritableFile.h"
 
 namespace tabuvert {
 
@@ -21,9 +19,9 @@ namespace {
 // text writer moves it to ".bak"); a file made only for the test is removed again.
 bool CanWriteFile(const std::string &path) {
   bool existed = FileExists(path);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  ::close(fd);
+  TWritableFile probe;
+  if (probe.TryOpen(path, TWritableFile::OpenMode::Append) != 0) return false;
+  probe.Abandon();
   if (!existed) DeleteFile(path);
   return true;
 }

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -121,13 +120,10 @@ void TFlatFileWriter::OpenFile() {
 
   if (FileExists(path)) {
     // A file another writer holds is not moved away under it.
-    int held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (held >= 0) {
-      bool busy = ::flock(held, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-      ::close(held);
-      if (busy)
-        throw Error("Cannot create file \"" + path + "\". The file is in use by another writer.", ErrorKind::IO);
-    }
+    TFileHandle held(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (held.Valid() && ::flock(held.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+      throw Error("Cannot create file \"" + path + "\". The file is in use by another writer.", ErrorKind::IO);
+    held.Reset();
     std::error_code ec;
     std::string bak = path + ".bak";
     std::filesystem::remove(bak, ec);
@@ -135,14 +131,10 @@ void TFlatFileWriter::OpenFile() {
     if (ec) throw Error("Cannot create backup file \"" + bak + "\". " + ec.message(), ErrorKind::IO);
   }
 
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) RaiseFileError("Cannot create file", path, errno);
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    int e = errno;
-    ::close(fd);
-    RaiseFileError("Cannot open file", path, e);
-  }
-  fd_ = fd;
+  TWritableFile file;
+  file.Open(path, TWritableFile::OpenMode::Truncate);
+  if (int e = file.TryLockExclusive()) RaiseFileError("Cannot open file", path, e);
+  file_ = std::move(file);
   out_.clear();
 
   const std::string &enc = encoding_;
@@ -162,7 +154,8 @@ void TFlatFileWriter::OpenFile() {
 }
 
 void TFlatFileWriter::WriteText(std::string_view text) {
-  if (fd_ < 0) throw Error("Cannot write file \"" + fileNameToWrite_ + "\". The file is not open.", ErrorKind::IO);
+  if (!file_.IsOpen())
+    throw Error("Cannot write file \"" + fileNameToWrite_ + "\". The file is not open.", ErrorKind::IO);
   if (form_ == TextForm::Utf8)
     out_.append(text);
   else
@@ -170,33 +163,26 @@ void TFlatFileWriter::WriteText(std::string_view text) {
   if (out_.size() >= kFlushSize) Flush();
 }
 
+// What was buffered is dropped when the write fails, so the failure is raised once.
 void TFlatFileWriter::Flush() {
-  size_t done = 0;
-  while (done < out_.size()) {
-    ssize_t n = ::write(fd_, out_.data() + done, out_.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      out_.clear();
-      RaiseFileError("Cannot write file", fileNameToWrite_, e);
-    }
-    done += size_t(n);
+  try {
+    file_.Write(out_);
+  } catch (...) {
+    out_.clear();
+    throw;
   }
   out_.clear();
 }
 
 void TFlatFileWriter::CloseFile() {
-  if (fd_ < 0) return;
-  int fd = fd_;
+  if (!file_.IsOpen()) return;
   try {
     Flush();
   } catch (...) {
-    fd_ = -1;
-    ::close(fd);
+    file_.Abandon();
     throw;
   }
-  fd_ = -1;
-  if (::close(fd) != 0) RaiseFileError("Cannot write file", fileNameToWrite_, errno);
+  file_.Close();
 }
 
 // ---- TTxtWriter ----

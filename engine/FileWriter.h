@@ -16,6 +16,7 @@
 
 #include "db/TableStruct.h"
 #include "engine/DataWriter.h"
+#include "platform/WritableFile.h"
 
 namespace tabuvert {
 
@@ -60,7 +61,7 @@ class TFlatFileWriter : public TFileWriter {
 public:
   ~TFlatFileWriter() override;
   void AfterWork() override { CloseFile(); }
-  bool IsFileOpen() const { return fd_ >= 0; }
+  bool IsFileOpen() const { return file_.IsOpen(); }
 
 protected:
   // Creates missing folders, moves an existing file to name + ".bak", creates the file
@@ -69,7 +70,8 @@ protected:
   void OpenFile();
   // Writes UTF-8 text in the file's encoding.
   void WriteText(std::string_view text);
-  // Writes what is buffered and closes the file; harmless when closed.
+  // Writes what is buffered and closes the file; harmless when closed. The file is closed
+  // even when writing or closing fails (and the error raised).
   void CloseFile();
 
   std::string line_; // the current line
@@ -78,7 +80,7 @@ private:
   void Flush();
   enum class TextForm { Utf8, Utf16LE, Utf16BE };
   TextForm form_ = TextForm::Utf8;
-  int fd_ = -1;
+  TWritableFile file_;
   std::string out_;
 };
 

@@ -1,13 +1,16 @@
 // The text and SQL file writers, checked byte for byte.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 
+#include "engine/FileWriter.h"
 #include "kinds/mysql/MysqlRegistration.h"
 #include "kinds/sqlite/SqliteRegistration.h"
-#include "engine/FileWriter.h"
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
+#include "platform/WritableFile.h"
 #include "support/TestSupport.h"
 
 using namespace tabuvert;
@@ -156,6 +159,57 @@ TEST(TxtWriter, FolderThatCannotBeCreatedRaisesFileError) {
     FAIL();
   } catch (const Error &e) {
     EXPECT_EQ(e.kind(), ErrorKind::IO);
+  }
+}
+
+TEST(TxtWriter, FullDiskRaisesNamingTheFileAndClosesIt) {
+  // Records of 1,004 bytes each; the writer hands its buffer to the file every 64 KiB (at
+  // record 66) and at AfterWork. Where the first failure shows, and what reached the disk.
+  struct Case {
+    int records;
+    int64_t bytesThatFit;
+    int firstFailingRecord; // 0: only AfterWork fails
+  } cases[] = {
+      {10, 0, 0},      // all of it is still buffered when the file is closed
+      {100, 1000, 66}, // the first flush meets the full disk
+      {100, 70000, 0}, // the first flush fits, the last one does not
+  };
+  const std::string value(1000, 'x');
+  const std::string line = "\"" + value + "\"\r\n";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.records);
+    TempDir dir;
+    const std::string path = dir.File("items_bad.csv");
+    TScopedWriteFault full({.pathContains = "_bad.csv", .bytesThatFit = c.bytesThatFit});
+    TTxtWriter w;
+    w.SetFileName(path);
+    w.SetFieldNames({"v"});
+    w.BeforeWork();
+    int firstFailing = 0;
+    std::string message;
+    for (int r = 1; r <= c.records; ++r) {
+      w.BeginRecord();
+      w.SetValue(0, value);
+      try {
+        w.Write();
+      } catch (const Error &e) {
+        if (!firstFailing) firstFailing = r, message = e.what();
+      }
+    }
+    EXPECT_EQ(firstFailing, c.firstFailingRecord);
+    try {
+      w.AfterWork();
+      ADD_FAILURE() << "closing a file on a full disk raised nothing";
+    } catch (const Error &e) {
+      EXPECT_EQ(e.kind(), ErrorKind::IO);
+      if (!firstFailing) message = e.what();
+    }
+    EXPECT_EQ(message, "Cannot write file \"" + path + "\". " + std::strerror(ENOSPC));
+    EXPECT_FALSE(w.IsFileOpen());
+    std::string all;
+    for (int r = 0; r < c.records; ++r)
+      all += line;
+    EXPECT_EQ(ReadFileBytes(path), all.substr(0, size_t(c.bytesThatFit)));
   }
 }
 
