@@ -90,19 +90,16 @@ void TBadFileCreator::AddRecord() {
       Open();
     } catch (const std::exception &e) {
       openFailed_ = true;
-      GlobalLog().Debug("Create bad file error: " + std::string(e.what()));
-      return;
+      GlobalLog().Error("Create bad file error: " + std::string(e.what()));
+      throw;
     }
   }
-  try {
-    writer_->BeginRecord();
-    for (int i = 0; i < columnCount_; ++i)
-      writer_->SetValue(i, reader_->GetValue(i));
-    writer_->Write();
-    hasRows_ = true;
-  } catch (const std::exception &e) {
-    GlobalLog().Debug("Write bad file error: " + std::string(e.what()));
-  }
+  // A rejected record that cannot be kept would be lost without a word: the item fails.
+  writer_->BeginRecord();
+  for (int i = 0; i < columnCount_; ++i)
+    writer_->SetValue(i, reader_->GetValue(i));
+  writer_->Write();
+  hasRows_ = true;
 }
 
 void TBadFileCreator::Finish() {
@@ -111,7 +108,8 @@ void TBadFileCreator::Finish() {
     try {
       writer_->AfterWork();
     } catch (const std::exception &e) {
-      GlobalLog().Debug("Close bad file error: " + std::string(e.what()));
+      GlobalLog().Error("Close bad file error: " + std::string(e.what()));
+      if (hasRows_) throw; // its last records may not have reached the disk
     }
   }
   if (hasRows_ || fileName_.empty()) return;

@@ -23,9 +23,11 @@ public:
   void StartCreate();
   // Writes the reader's current record (its plain values). Creates the file first when
   // needed: in the reader's folder, or, when that cannot be written, under the same name
-  // in <documents>/Tabuvert. Failures are logged at debug level and otherwise ignored.
+  // in <documents>/Tabuvert. Raises Error naming the file when the record cannot be
+  // kept (the file cannot be created or written), so the item fails rather than losing it.
   void AddRecord();
-  // Closes the file; deletes it when this item wrote no row.
+  // Closes the file; deletes it when this item wrote no row. Raises Error when a file
+  // holding rows cannot be completed.
   void Finish();
 
   // The file written, or to be written.

@@ -174,10 +174,6 @@ TEST_F(SessionFaultTest, RowFetchFailingMidStreamFailsTheItem) {
 }
 
 TEST_F(SessionFaultTest, BadRecordFileOnAFullDiskFailsTheItemNamingTheFile) {
-  GTEST_SKIP() << "A bad-record file that cannot be written is not reported: the write error is caught in "
-                  "TBadFileCreator (AddRecord and Finish) and logged at debug level only; the item ends "
-                  "\"Partly\" and the run log says \"Please see the Bad File: <file>.\" about a file that was "
-                  "left empty.";
   // Rows 11..13 break the target's constraint and go to the bad-record file, which cannot be
   // written.
   Mysql("update items set name = null where id between 11 and 13");
