@@ -3,7 +3,6 @@
 // batch files), filled into the plug-in table. Database factories are the real ones;
 // the stand-ins that have no class yet are plain objects handed over through a pointer
 // cast and cast back by their deleters.
-#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,6 +16,7 @@
 #include "kinds/sqlite/SqliteRegistration.h"
 #include "options/SessionContext.h"
 #include "platform/Error.h"
+#include "support/ScopedEnv.h"
 #include "support/TestSupport.h"
 
 namespace tabuvert::test {
@@ -118,26 +118,6 @@ struct FakeLayers {
       });
     };
   }
-};
-
-// XDG_CONFIG_HOME points into a temporary folder while an object lives.
-class TempConfigHome {
-public:
-  TempConfigHome() {
-    if (const char *old = getenv("XDG_CONFIG_HOME")) old_ = old;
-    setenv("XDG_CONFIG_HOME", dir_.Path().c_str(), 1);
-  }
-  ~TempConfigHome() {
-    if (old_)
-      setenv("XDG_CONFIG_HOME", old_->c_str(), 1);
-    else
-      unsetenv("XDG_CONFIG_HOME");
-  }
-  const TempDir &Dir() const { return dir_; }
-
-private:
-  TempDir dir_;
-  std::optional<std::string> old_;
 };
 
 } // namespace tabuvert::test

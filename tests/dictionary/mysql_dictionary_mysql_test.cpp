@@ -9,6 +9,7 @@
 #include "db/access/DBConnection.h"
 #include "kinds/mysql/MysqlDBDictionary.h"
 #include "kinds/mysql/MysqlRegistration.h"
+#include "support/DBConnect.h"
 #include "support/TestServers.h"
 
 namespace tabuvert {
@@ -27,14 +28,7 @@ protected:
     TV_REQUIRE_MYSQL(server);
     RegisterMysqlClasses();
     db = std::make_unique<test::TestDatabase>(server, "tv_dict");
-    test::MysqlServer s = db->Server();
-    conn = TDBConnection::Create("MySQL");
-    conn->SetServer(s.host);
-    conn->SetPort(int(s.port));
-    conn->SetUsername(s.user);
-    conn->SetPassword(s.password);
-    conn->SetDatabase(s.database);
-    conn->Connect();
+    conn = test::ConnectMysql(db->Server());
     dict = TDBObjectFactory::CreateDictionary(conn.get());
   }
   void Exec(const std::string &sql) { db->Connection().Exec(sql); }

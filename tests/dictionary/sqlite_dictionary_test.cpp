@@ -11,6 +11,7 @@
 #include "kinds/sqlite/SqliteDBDictionary.h"
 #include "kinds/sqlite/SqliteRegistration.h"
 #include "platform/StrUtil.h"
+#include "support/DBConnect.h"
 #include "support/TestSupport.h"
 
 namespace tabuvert {
@@ -22,9 +23,7 @@ class SqliteDictionary : public ::testing::Test {
 protected:
   void SetUp() override {
     RegisterSqliteClasses();
-    conn = TDBConnection::Create("SQLite");
-    conn->SetDatabase(dir.File("dict.db"));
-    conn->Connect();
+    conn = test::ConnectSqlite(dir.File("dict.db"));
     dict = TDBObjectFactory::CreateDictionary(conn.get());
   }
   void Exec(const std::string &sql) { conn->ExecSQL(sql); }

@@ -1,12 +1,14 @@
 #pragma once
-// Helpers shared by the writer tests: a query's rows as optional texts, and a double's
-// shortest round-tripping text.
+// Helpers shared by the writer tests: a query's rows as optional texts, a double's shortest
+// round-tripping text, and a reader copied into a writer.
 #include <charconv>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "db/access/DBConnection.h"
+#include "engine/DataReader.h"
+#include "engine/DataWriter.h"
 
 namespace tabuvert::test {
 
@@ -30,6 +32,18 @@ inline std::string Shortest(double d) {
   char buf[40];
   auto r = std::to_chars(buf, buf + sizeof buf, d);
   return std::string(buf, r.ptr);
+}
+
+// Copies every row of the reader into the writer, as the record loop does.
+inline void CopyAll(TDataReader &reader, TDataWriter &writer) {
+  writer.BeforeWork();
+  for (reader.GotoIndex(1); reader.HasNext(); reader.Next()) {
+    writer.BeginRecord();
+    for (int i = 0; i < reader.GetColumnCount(); ++i)
+      writer.SetValue(i, reader.FilteredValue(i));
+    writer.Write();
+  }
+  writer.AfterWork();
 }
 
 } // namespace tabuvert::test

@@ -2,9 +2,7 @@
 // windows, error limit, failure texts, stop requests and the bad-record file.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
-#include <set>
 
 #include "base/Log.h"
 #include "engine/BadFileCreator.h"
@@ -16,60 +14,19 @@
 #include "options/ConvertRowsSelectOptions.h"
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
+#include "support/LogCapture.h"
+#include "support/MemoryReader.h"
+#include "support/ScopedEnv.h"
 #include "support/TestSupport.h"
 
 using namespace tabuvert;
+using tabuvert::test::LogCapture;
+using tabuvert::test::NumberedRows;
+using tabuvert::test::Row;
 using tabuvert::test::TempDir;
+using tabuvert::test::TMemoryReader;
 
 namespace {
-
-using Row = std::vector<std::optional<std::string>>;
-
-// Rows in memory; the count it reports may differ from the rows it holds, and chosen cells
-// fail when read.
-class TMemoryReader : public TDataReader {
-public:
-  TMemoryReader(std::vector<std::string> names, std::vector<Row> rows, int64_t reportedCount, std::string badFile)
-      : names_(std::move(names)), rows_(std::move(rows)), count_(reportedCount), badFile_(std::move(badFile)) {}
-
-  std::set<std::pair<int64_t, int>> failingReads; // (row, column)
-  std::vector<int> lastColumnRead;                // per row: highest column read, -1 when none
-  int opens = 0, closes = 0;
-
-  void Open() override {
-    index_ = 1, opened_ = true, ++opens;
-    lastColumnRead.assign(rows_.size(), -1);
-  }
-  void Close() override { opened_ = false, ++closes; }
-  void GotoIndex(int64_t index) override {
-    while (index_ < index)
-      Next();
-  }
-  bool HasNext() override { return opened_ && index_ <= int64_t(rows_.size()); }
-  void Next() override { ++index_; }
-  std::string GetColumnName(int column) override { return names_.at(size_t(column)); }
-  TFieldValue GetValue(int column) override {
-    const auto &v = rows_.at(size_t(index_ - 1)).at(size_t(column));
-    return v ? TFieldValue(*v) : TFieldValue::Null();
-  }
-  TFieldValue FilteredValue(int column) override {
-    int &last = lastColumnRead.at(size_t(index_ - 1));
-    last = std::max(last, column);
-    if (failingReads.count({index_, column})) throw Error("cannot read the cell", ErrorKind::Read);
-    return GetValue(column);
-  }
-  int64_t GetRecordCount() override { return opened_ ? count_ : 0; }
-  int GetColumnCount() override { return int(names_.size()); }
-  std::string GetSourceText() override { return "From Table: mem"; }
-  std::string GetBadFileName() override { return badFile_; }
-
-private:
-  std::vector<std::string> names_;
-  std::vector<Row> rows_;
-  int64_t count_;
-  std::string badFile_;
-  bool opened_ = false;
-};
 
 // Keeps every written record as "v1|v2|..." (null as "<null>"). SetValue fails on the text
 // "BADSET"; Write fails when a record holds a null in a column named "*nn".
@@ -113,13 +70,6 @@ private:
   std::optional<std::string> nullInNotNull_;
 };
 
-std::vector<Row> Numbered(int n) {
-  std::vector<Row> rows;
-  for (int i = 1; i <= n; ++i)
-    rows.push_back({std::to_string(i)});
-  return rows;
-}
-
 std::vector<std::string> NumberTexts(int from, int to) {
   std::vector<std::string> out;
   for (int i = from; i <= to; ++i)
@@ -158,21 +108,6 @@ struct ItemRun {
   int recordsDone = 0;
 };
 
-// Collects what the global logger writes at a level and above.
-struct LogCapture {
-  explicit LogCapture(LogLevel level) : memory(1 << 20, level) { GlobalLog().AddAppender(&memory); }
-  ~LogCapture() { GlobalLog().RemoveAppender(&memory); }
-  std::string Text() const { return memory.Text(); }
-  size_t Count(const std::string &part) const {
-    std::string text = Text();
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-      ++n;
-    return n;
-  }
-  TMemoryLogAppender memory;
-};
-
 class LoopTest : public ::testing::Test {
 protected:
   std::string Bad(const std::string &name = "t_bad.csv") const { return dir.File(name); }
@@ -183,6 +118,7 @@ protected:
 
 TEST_F(LoopTest, PlainCopyKeepsNullsAndEmptyTextsApart) {
   TMemoryReader reader({"a", "b", "c"}, {{"1", "x", std::nullopt}, {"2", "", "y"}, {"3", "z", "é"}}, 3, Bad());
+  reader.sourceText = "From Table: mem";
   TRecordingWriter writer({"a", "b", "c"});
   ItemRun run(&reader, &writer);
   run.loop.Execute();
@@ -245,7 +181,7 @@ TEST_F(LoopTest, RowWindow) {
   for (const Case &c : cases) {
     SCOPED_TRACE("skip " + std::to_string(c.skip) + " load " + std::to_string(c.load) + " count " +
                  std::to_string(c.reportedCount));
-    TMemoryReader reader({"n"}, Numbered(100), c.reportedCount, Bad());
+    TMemoryReader reader({"n"}, NumberedRows(100), c.reportedCount, Bad());
     TRecordingWriter writer({"n"});
     ItemRun run(&reader, &writer);
     run.rows.LoadRowsType = "PART";
@@ -260,7 +196,7 @@ TEST_F(LoopTest, RowWindow) {
 
 TEST_F(LoopTest, SkipBeyondTheTotalFailsInit) {
   for (int skip : {100, 150}) {
-    TMemoryReader reader({"n"}, Numbered(100), 100, Bad());
+    TMemoryReader reader({"n"}, NumberedRows(100), 100, Bad());
     TRecordingWriter writer({"n"});
     ItemRun run(&reader, &writer);
     run.rows.LoadRowsType = "Part";
@@ -286,7 +222,7 @@ TEST_F(LoopTest, CountThatFailedOrIsWrong) {
   } cases[] = {{7, -1}, {7, 10}, {7, 3}, {7, 0}, {0, 0}, {0, -1}, {0, 5}};
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.rows) + " rows counted as " + std::to_string(c.reportedCount));
-    TMemoryReader reader({"n"}, Numbered(c.rows), c.reportedCount, Bad());
+    TMemoryReader reader({"n"}, NumberedRows(c.rows), c.reportedCount, Bad());
     TRecordingWriter writer({"n"});
     ItemRun run(&reader, &writer);
     run.loop.Execute();
@@ -431,9 +367,7 @@ TEST_F(LoopTest, BadFileGoesToTheDocumentsFolderWhenTheReadersFolderCannotBeWrit
   WriteFileText(dir.File("plain"), "x");
   std::string unwritable = dir.File("plain") + "/sub/t_bad.csv";
   std::string documents = dir.File("docs");
-  const char *old = getenv("XDG_DOCUMENTS_DIR");
-  std::string saved = old ? old : "";
-  setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
+  test::ScopedEnv documentsEnv("XDG_DOCUMENTS_DIR", documents);
 
   TMemoryReader reader({"id", "vnn"}, {{"1", std::nullopt}, {"2", "b"}}, 2, unwritable);
   TRecordingWriter writer({"id", "vnn"});
@@ -448,15 +382,10 @@ TEST_F(LoopTest, BadFileGoesToTheDocumentsFolderWhenTheReadersFolderCannotBeWrit
   ItemRun rerun(&clean, &writer);
   rerun.loop.Execute();
   EXPECT_FALSE(FileExists(placed));
-
-  if (old)
-    setenv("XDG_DOCUMENTS_DIR", saved.c_str(), 1);
-  else
-    unsetenv("XDG_DOCUMENTS_DIR");
 }
 
 TEST_F(LoopTest, StopRequestFromThePendingMessagesCallback) {
-  TMemoryReader reader({"n"}, Numbered(10), 10, Bad());
+  TMemoryReader reader({"n"}, NumberedRows(10), 10, Bad());
   TRecordingWriter writer({"n"});
   ItemRun run(&reader, &writer);
   int pumps = 0;
@@ -480,7 +409,7 @@ TEST_F(LoopTest, StopRequestFromThePendingMessagesCallback) {
 
 TEST_F(LoopTest, StepFailures) {
   {
-    TMemoryReader reader({"n"}, Numbered(3), 3, Bad());
+    TMemoryReader reader({"n"}, NumberedRows(3), 3, Bad());
     TRecordingWriter writer({"n"});
     writer.failBeforeWork = true;
     ItemRun run(&reader, &writer);
@@ -493,7 +422,7 @@ TEST_F(LoopTest, StepFailures) {
   {
     // A failing commit is the item's error but raises nothing; the item ends without its
     // end event.
-    TMemoryReader reader({"n"}, Numbered(3), 3, Bad());
+    TMemoryReader reader({"n"}, NumberedRows(3), 3, Bad());
     TRecordingWriter writer({"n"});
     writer.failAfterWork = true;
     ItemRun run(&reader, &writer);
@@ -520,7 +449,7 @@ TEST_F(LoopTest, ManyIntoOneStartsTheWriterOnceAndFinishesItOnce) {
   item.SetSeveralItems(true);
   dest.manyToOne = true;
   for (int i = 0; i < 3; ++i) {
-    TMemoryReader reader({"n"}, Numbered(i + 1), i + 1, Bad("t" + std::to_string(i) + "_bad.csv"));
+    TMemoryReader reader({"n"}, NumberedRows(i + 1), i + 1, Bad("t" + std::to_string(i) + "_bad.csv"));
     TTableStruct structure;
     structure.TableName = "src" + std::to_string(i);
     TReaderSource source(&reader, structure, TSampleRows(12, {std::to_string(i)}));
@@ -539,7 +468,7 @@ TEST_F(LoopTest, ManyIntoOneStartsTheWriterOnceAndFinishesItOnce) {
   // A later item whose first item never prepared a writer fails instead of writing nowhere.
   TGridDataConverter fresh;
   TConvertItem lone;
-  TMemoryReader reader({"n"}, Numbered(1), 1, Bad());
+  TMemoryReader reader({"n"}, NumberedRows(1), 1, Bad());
   TReaderSource source(&reader);
   lone.SetSource(&source);
   lone.SetDest(&dest);

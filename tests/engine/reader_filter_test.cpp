@@ -5,49 +5,13 @@
 
 #include "engine/DataReader.h"
 #include "platform/Error.h"
+#include "support/MemoryReader.h"
 
 using namespace tabuvert;
+using tabuvert::test::NumberedRows;
+using tabuvert::test::TMemoryReader;
 
 namespace {
-
-using Row = std::vector<std::optional<std::string>>;
-
-class TMemoryReader : public TDataReader {
-public:
-  TMemoryReader(std::vector<std::string> names, std::vector<Row> rows, int64_t reportedCount)
-      : names_(std::move(names)), rows_(std::move(rows)), count_(reportedCount) {}
-  // n rows of one column "n" holding the row number.
-  static TMemoryReader Numbered(int n, int64_t reportedCount) {
-    std::vector<Row> rows;
-    for (int i = 1; i <= n; ++i)
-      rows.push_back({std::to_string(i)});
-    return TMemoryReader({"n"}, rows, reportedCount);
-  }
-
-  void Open() override { index_ = 1, opened_ = true; }
-  void Close() override { opened_ = false; }
-  void GotoIndex(int64_t index) override {
-    while (index_ < index)
-      Next();
-  }
-  bool HasNext() override { return opened_ && index_ <= int64_t(rows_.size()); }
-  void Next() override { ++index_; }
-  std::string GetColumnName(int column) override { return names_.at(size_t(column)); }
-  TFieldValue GetValue(int column) override {
-    const auto &v = rows_.at(size_t(index_ - 1)).at(size_t(column));
-    return v ? TFieldValue(*v) : TFieldValue::Null();
-  }
-  int64_t GetRecordCount() override { return count_; }
-  int GetColumnCount() override { return int(names_.size()); }
-  std::string GetSourceText() override { return "memory"; }
-  std::string GetBadFileName() override { return "memory_bad.csv"; }
-
-private:
-  std::vector<std::string> names_;
-  std::vector<Row> rows_;
-  int64_t count_;
-  bool opened_ = false;
-};
 
 // Reads what a record loop would: GotoIndex(1) when asked, then HasNext/value/Next.
 std::vector<std::string> ReadAll(TDataReader &r, bool gotoFirst) {
@@ -105,8 +69,9 @@ TEST(PartRowReader, TotalIsTheWindowOfTheInnerCount) {
       {12, 5, 12, 1},  {6, 10, -1, -1}, // unknown stays unknown, so the rows are still read
   };
   for (const Case &c : cases) {
-    TMemoryReader inner = TMemoryReader::Numbered(12, c.innerCount);
+    TMemoryReader inner({"n"}, NumberedRows(12), c.innerCount);
     TPartRowDataReader r(&inner, c.start, c.limit);
+    r.Open(); // the inner reader counts while open
     EXPECT_EQ(r.GetRecordCount(), c.total) << "start " << c.start << " limit " << c.limit;
   }
 }
@@ -115,12 +80,12 @@ TEST(PartRowReader, ShowsOnlyTheWindowWithOrWithoutGotoIndex) {
   std::vector<std::string> want = {"1:6", "2:7", "3:8"};
   for (bool gotoFirst : {true, false}) {
     for (int64_t count : {int64_t(12), int64_t(-1)}) {
-      TMemoryReader inner = TMemoryReader::Numbered(12, count);
+      TMemoryReader inner({"n"}, NumberedRows(12), count);
       TPartRowDataReader r(&inner, 6, 3);
       EXPECT_EQ(ReadAll(r, gotoFirst), want) << "goto " << gotoFirst << " count " << count;
     }
   }
-  TMemoryReader inner = TMemoryReader::Numbered(12, 12);
+  TMemoryReader inner({"n"}, NumberedRows(12), 12);
   TPartRowDataReader tail(&inner, 11, 10);
   EXPECT_EQ(ReadAll(tail, true), (std::vector<std::string>{"1:11", "2:12"}));
   TPartRowDataReader beyond(&inner, 13, 10);
@@ -128,7 +93,7 @@ TEST(PartRowReader, ShowsOnlyTheWindowWithOrWithoutGotoIndex) {
 }
 
 TEST(DataReaderTexts, DescriptionsAndPosition) {
-  TMemoryReader inner = TMemoryReader::Numbered(3, 3);
+  TMemoryReader inner({"n"}, NumberedRows(3), 3);
   inner.Open();
   EXPECT_EQ(inner.GetPositionText(), " Row 1");
   EXPECT_EQ(inner.GetDescription(), "DataReader class TMemoryReader\r\n Desc: memory");

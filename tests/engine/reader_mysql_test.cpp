@@ -3,28 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
-#include <fstream>
 #include <optional>
 
 #include "db/access/DBConnection.h"
-#include "kinds/mysql/MysqlRegistration.h"
 #include "engine/DBReader.h"
+#include "kinds/mysql/MysqlRegistration.h"
 #include "support/DBConnect.h"
+#include "support/PeakMemory.h"
 #include "support/TestServers.h"
 
 using namespace tabuvert;
 using namespace tabuvert::test;
 
 namespace {
-
-// The process's peak resident memory in kB.
-long PeakRssKb() {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  return 0;
-}
 
 struct TypeCase {
   std::string type, literal;

@@ -2,15 +2,15 @@
 // the reader's texts.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "base/Log.h"
-#include "engine/DBConvertObjectFactory.h"
 #include "db/access/DBConnection.h"
-#include "kinds/sqlite/SqliteRegistration.h"
+#include "engine/DBConvertObjectFactory.h"
 #include "engine/DBReader.h"
+#include "kinds/sqlite/SqliteRegistration.h"
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
+#include "support/DBConnect.h"
+#include "support/ScopedEnv.h"
 #include "support/TestSupport.h"
 
 using namespace tabuvert;
@@ -23,9 +23,7 @@ protected:
   static void SetUpTestSuite() { RegisterSqliteClasses(); }
   void SetUp() override {
     TUniDBReader::SetCountRowsSetting(true); // whatever config.ini says
-    conn = TDBConnection::Create("SQLite");
-    conn->SetDatabase(dir.File("src.db"));
-    conn->Connect();
+    conn = test::ConnectSqlite(dir.File("src.db"));
     conn->ExecSQL("create table t (id integer, name text, big integer, amount text, b varbinary(4), "
                   "raw blob, at datetime)");
     conn->ExecSQL("insert into t values (1, 'a', 9223372036854775807, '12345678901234567890.123456789', "
@@ -209,21 +207,22 @@ TEST_F(SqliteReaderTest, GotoIndexMovesForwardOnlyAndChecksTheQuery) {
 }
 
 TEST_F(SqliteReaderTest, SourceTextsBadFileAndFetchRows) {
-  TempDir docs;
-  setenv("XDG_DOCUMENTS_DIR", docs.Path().c_str(), 1);
-  reader.SetItemType("Table");
-  reader.SetSchemaName("main");
-  reader.SetTableName("My/Table");
-  EXPECT_EQ(reader.GetSourceText(), "From Table: main.My/Table");
-  EXPECT_EQ(reader.GetBadFileName(), docs.Path() + "/Tabuvert/my_table_bad.csv");
-  reader.SetSchemaName("");
-  EXPECT_EQ(reader.GetSourceText(), "From Table: My/Table");
-  reader.SetItemType("Query");
-  reader.SetTableName("");
-  reader.SetSQL("select 1");
-  EXPECT_EQ(reader.GetSourceText(), "From Query: select 1");
-  EXPECT_EQ(reader.GetBadFileName(), docs.Path() + "/Tabuvert/_bad.csv");
-  unsetenv("XDG_DOCUMENTS_DIR");
+  {
+    TempDir docs;
+    test::ScopedEnv docsEnv("XDG_DOCUMENTS_DIR", docs.Path());
+    reader.SetItemType("Table");
+    reader.SetSchemaName("main");
+    reader.SetTableName("My/Table");
+    EXPECT_EQ(reader.GetSourceText(), "From Table: main.My/Table");
+    EXPECT_EQ(reader.GetBadFileName(), docs.Path() + "/Tabuvert/my_table_bad.csv");
+    reader.SetSchemaName("");
+    EXPECT_EQ(reader.GetSourceText(), "From Table: My/Table");
+    reader.SetItemType("Query");
+    reader.SetTableName("");
+    reader.SetSQL("select 1");
+    EXPECT_EQ(reader.GetSourceText(), "From Query: select 1");
+    EXPECT_EQ(reader.GetBadFileName(), docs.Path() + "/Tabuvert/_bad.csv");
+  }
   for (auto [given, kept] : {std::pair{0, 50}, {-5, 50}, {70000, 50}, {65535, 65535}, {200, 200}}) {
     reader.SetFetchRows(given);
     EXPECT_EQ(reader.GetFetchRows(), kept);

@@ -9,11 +9,11 @@
 #include "WriterTestUtil.h"
 #include "base/RttiUtil.h"
 #include "db/access/DBConnection.h"
-#include "kinds/mysql/MysqlRegistration.h"
-#include "kinds/sqlite/SqliteRegistration.h"
 #include "engine/DBReader.h"
 #include "engine/DBWriter.h"
 #include "engine/WriteStrategy.h"
+#include "kinds/mysql/MysqlRegistration.h"
+#include "kinds/sqlite/SqliteRegistration.h"
 #include "platform/Error.h"
 #include "support/DBConnect.h"
 #include "support/TestServers.h"
@@ -27,18 +27,6 @@ namespace {
 using tabuvert::test::Row;
 using tabuvert::test::Rows;
 using tabuvert::test::Shortest;
-
-// Copies every row of the reader into the writer, as the record loop does.
-void Copy(TDataReader &reader, TDataWriter &writer) {
-  writer.BeforeWork();
-  for (reader.GotoIndex(1); reader.HasNext(); reader.Next()) {
-    writer.BeginRecord();
-    for (int i = 0; i < reader.GetColumnCount(); ++i)
-      writer.SetValue(i, reader.FilteredValue(i));
-    writer.Write();
-  }
-  writer.AfterWork();
-}
 
 struct TypeCase {
   std::string mysqlType, literal, sqliteType;
@@ -146,9 +134,7 @@ TEST_F(WriterMysqlTest, EveryTypeArrivesInSqliteUnchanged) {
   reader.Open();
 
   TempDir dir;
-  auto target = TDBConnection::Create("SQLite");
-  target->SetDatabase(dir.File("rt.db"));
-  target->Connect();
+  auto target = ConnectSqlite(dir.File("rt.db"));
   target->ExecSQL(sqlite + ")");
   TDBTableStruct ts;
   ts.SetDBType("Sqlite");
@@ -158,7 +144,7 @@ TEST_F(WriterMysqlTest, EveryTypeArrivesInSqliteUnchanged) {
   auto writer = TRttiUtil::CreateObjectAs<TUniDBWriter>("USqliteWriter.TSqliteWriter");
   writer->SetConnection(target.get());
   writer->SetTableStruct(&ts);
-  Copy(reader, *writer);
+  CopyAll(reader, *writer);
   reader.Close();
 
   auto rows = Rows(*target, "select * from t order by rowid");
@@ -216,7 +202,7 @@ TEST_F(WriterMysqlTest, MysqlWriterCopiesEveryTypeExactlyByEitherStrategy) {
     auto writer = TRttiUtil::CreateObjectAs<TUniDBWriter>("UMysqlWriter.TMysqlWriter");
     writer->SetConnection(target.get());
     writer->SetTableStruct(&ts);
-    Copy(reader, *writer);
+    CopyAll(reader, *writer);
     reader.Close();
     EXPECT_EQ(writer->StrategyName(), strategy);
     // The text "null" stands for NULL on the way; everything else arrives as it was.

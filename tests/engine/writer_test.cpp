@@ -4,20 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
-#include <fstream>
 #include <optional>
 
 #include "WriterTestUtil.h"
 #include "base/RttiUtil.h"
 #include "db/SqlCreator.h"
 #include "db/access/DBConnection.h"
-#include "kinds/sqlite/SqliteRegistration.h"
-#include "kinds/sqlite/SqliteWriter.h"
 #include "engine/SqlCreatorStatements.h"
 #include "engine/WriteStrategy.h"
+#include "kinds/sqlite/SqliteRegistration.h"
+#include "kinds/sqlite/SqliteWriter.h"
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
 #include "platform/Locale.h"
+#include "support/DBConnect.h"
+#include "support/PeakMemory.h"
 #include "support/TestSupport.h"
 
 using namespace tabuvert;
@@ -28,13 +29,6 @@ namespace {
 using tabuvert::test::Row;
 using tabuvert::test::Rows;
 using tabuvert::test::Shortest;
-
-std::unique_ptr<TDBConnection> Open(const std::string &path) {
-  auto c = TDBConnection::Create("SQLite");
-  c->SetDatabase(path);
-  c->Connect();
-  return c;
-}
 
 int64_t Count(TDBConnection &conn, const std::string &table) {
   return std::stoll(*Rows(conn, "select count(*) from " + table)[0][0]);
@@ -56,8 +50,8 @@ protected:
     RegisterSqliteClasses();
     TOneByOneExecutor::SetCommitCountSetting("Sqlite", -1); // the kind's own interval, whatever config.ini says
     path = dir.File("target.db");
-    conn = Open(path);
-    observer = Open(path);
+    conn = ConnectSqlite(path);
+    observer = ConnectSqlite(path);
   }
   // Creates the table and binds a writer of the given strategy ("" = TSqliteWriter by name) to it.
   TUniDBWriter &Writer(const std::string &create, const std::string &mode = "Append",
@@ -384,13 +378,6 @@ TEST_F(SqliteWriterTest, SimpleUpsertUpdatesOrInserts) {
 
 TEST_F(SqliteWriterTest, MemoryStaysFlatOverManyRows) {
   Writer("create table big (id integer, name text, d datetime, x double)");
-  auto peak = [] {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-      if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    return 0L;
-  };
   writer->BeforeWork();
   auto batch = [&](int from, int to) {
     std::string id, x;
@@ -400,10 +387,10 @@ TEST_F(SqliteWriterTest, MemoryStaysFlatOverManyRows) {
     }
   };
   batch(0, 20000);
-  long before = peak();
+  long before = PeakRssKb();
   batch(20000, 200000);
   writer->AfterWork();
-  EXPECT_LT(peak() - before, 4096) << "kB grown over 180000 rows";
+  EXPECT_LT(PeakRssKb() - before, 4096) << "kB grown over 180000 rows";
   EXPECT_EQ(Count(*observer, "big"), 200000);
 }
 

@@ -1,8 +1,8 @@
 // Table maps, field maps and their session-file texts; the one-table item map.
 #include <gtest/gtest.h>
 
-#include "engine/DBConvertObjectFactory.h"
 #include "db/access/DBConnection.h"
+#include "engine/DBConvertObjectFactory.h"
 #include "kinds/sqlite/SqliteRegistration.h"
 #include "options/FieldsMapStringTranslator.h"
 #include "options/ItemMapOptions.h"
@@ -10,6 +10,7 @@
 #include "options/SourceSetOptions.h"
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
+#include "support/DBConnect.h"
 #include "support/TestSupport.h"
 
 using namespace tabuvert;
@@ -141,9 +142,7 @@ TEST(ItemMapModels, OneTableSessionHasOneItemAndNothingToPoint) {
   T1To1ItemMapOptions map;
   RegisterSqliteClasses();
   test::TempDir dir;
-  auto conn = TDBConnection::Create("SQLite");
-  conn->SetDatabase(dir.File("one.db"));
-  conn->Connect();
+  auto conn = test::ConnectSqlite(dir.File("one.db"));
   TDBConvertObjectFactory convert;
   convert.SetConnection(conn.get());
   T1ItemSourceSetOptions source(std::make_unique<TTableSourceOptions>(nullptr, &convert));

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "LogonTestEnv.h"
-#include "base/Log.h"
 #include "db/DBLogon.h"
 #include "db/access/DBConnection.h"
 #include "kinds/mysql/MysqlDBLogonOption.h"
@@ -12,39 +11,22 @@
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
 #include "platform/NameValueList.h"
+#include "support/LogCapture.h"
 #include "support/TestServers.h"
 
 using namespace tabuvert;
+using tabuvert::test::Params;
+using tabuvert::test::Value;
 
 namespace {
-
-NameValueList Params(std::initializer_list<std::string> lines) {
-  NameValueList l;
-  for (const auto &s : lines)
-    l.Add(s);
-  return l;
-}
-
-std::string Value(TDBConnection &c, const std::string &sql) {
-  auto q = c.CreateQuery();
-  q->SetSQL(sql);
-  q->Open();
-  return q->Eof() ? std::string() : q->Fields(0).AsString();
-}
 
 class DBLogonMysqlTest : public test::AppDataTest {
 protected:
   void SetUp() override {
-    AppDataTest::SetUp();
     RegisterMysqlClasses();
     RegisterSqliteClasses();
-    GlobalLog().AddAppender(&log_);
   }
-  void TearDown() override {
-    GlobalLog().RemoveAppender(&log_);
-    AppDataTest::TearDown();
-  }
-  TMemoryLogAppender log_{1 << 20};
+  test::LogCapture log_;
 };
 
 TEST_F(DBLogonMysqlTest, FromPrefixedAndPlainParameters) {

@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "LogonTestEnv.h"
-#include "base/Log.h"
 #include "db/DBLogon.h"
 #include "db/SSHConnection.h"
 #include "db/access/DBConnection.h"
@@ -16,32 +15,21 @@
 #include "platform/FileUtil.h"
 #include "platform/KnownFolders.h"
 #include "platform/NameValueList.h"
+#include "support/LogCapture.h"
 #include "support/TestServers.h"
 
 using namespace tabuvert;
+using tabuvert::test::Value;
 
 namespace {
-
-std::string Value(TDBConnection &c, const std::string &sql) {
-  auto q = c.CreateQuery();
-  q->SetSQL(sql);
-  q->Open();
-  return q->Eof() ? std::string() : q->Fields(0).AsString();
-}
 
 class DBLogonSshTest : public test::AppDataTest {
 protected:
   void SetUp() override {
-    AppDataTest::SetUp();
     RegisterMysqlClasses();
     RegisterSqliteClasses();
-    GlobalLog().AddAppender(&log_);
   }
-  void TearDown() override {
-    GlobalLog().RemoveAppender(&log_);
-    TSSHConnection::SetDefaultHostKeyConfirm(nullptr);
-    AppDataTest::TearDown();
-  }
+  void TearDown() override { TSSHConnection::SetDefaultHostKeyConfirm(nullptr); }
 
   // A session file whose "SourceDB" leads through the sshd to the MariaDB on the SSH host,
   // written by the program (both passwords enciphered).
@@ -73,7 +61,7 @@ protected:
     EXPECT_EQ(log_.Text().find(ssh.password), std::string::npos);
     EXPECT_EQ(log_.Text().find(mysql.password), std::string::npos);
   }
-  TMemoryLogAppender log_{1 << 20};
+  test::LogCapture log_;
 };
 
 TEST_F(DBLogonSshTest, SessionFileWithUseSSHLogsOnThroughTheTunnel) {

@@ -15,40 +15,27 @@
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
 #include "platform/NameValueList.h"
+#include "support/DBConnect.h"
 
 using namespace tabuvert;
+using tabuvert::test::Params;
+using tabuvert::test::Value;
 
 namespace {
-
-NameValueList Params(std::initializer_list<std::string> lines) {
-  NameValueList l;
-  for (const auto &s : lines)
-    l.Add(s);
-  return l;
-}
 
 class DBLogonTest : public test::AppDataTest {
 protected:
   void SetUp() override {
-    AppDataTest::SetUp();
     RegisterMysqlClasses();
     RegisterSqliteClasses();
   }
   // An SQLite file with one row in it.
   std::string ExistingDb(const std::string &name) {
     std::string path = dir_.File(name);
-    auto c = TDBConnection::Create("SQLite");
-    c->SetDatabase(path);
-    c->Connect();
+    auto c = test::ConnectSqlite(path);
     c->ExecSQL("create table t(a)");
     c->ExecSQL("insert into t values(42)");
     return path;
-  }
-  static std::string FirstValue(TDBConnection &c, const std::string &sql) {
-    auto q = c.CreateQuery();
-    q->SetSQL(sql);
-    q->Open();
-    return q->Fields(0).AsString();
   }
 };
 
@@ -80,7 +67,7 @@ TEST_F(DBLogonTest, SqliteFromPlainAndPrefixedParameters) {
     TDBLogon logon("Sqlite");
     ASSERT_TRUE(logon.LogonFromParams(c.params)) << c.file;
     EXPECT_EQ(logon.GetConnection().Database(), c.file);
-    EXPECT_EQ(FirstValue(logon.GetConnection(), "select a from t"), "42");
+    EXPECT_EQ(Value(logon.GetConnection(), "select a from t"), "42");
     EXPECT_EQ(logon.GetConnectionDescription(), c.file);
     EXPECT_EQ(logon.GetConnection().SpecificOptions().Value("UseUnicode"), "False");
   }
@@ -229,7 +216,7 @@ TEST_F(DBLogonTest, EnsureConnectedReconnectsOrReportsThroughTheHook) {
   EXPECT_TRUE(logon.EnsureConnected());
   logon.GetConnection().Disconnect();
   EXPECT_TRUE(logon.EnsureConnected());
-  EXPECT_EQ(FirstValue(logon.GetConnection(), "select a from t"), "42");
+  EXPECT_EQ(Value(logon.GetConnection(), "select a from t"), "42");
 
   logon.Disconnect();
   logon.GetConnection().SetDatabase(dir_.Path()); // a folder cannot be opened

@@ -13,6 +13,7 @@
 #include "platform/SettingsStore.h"
 
 using namespace tabuvert;
+using tabuvert::test::Params;
 
 namespace {
 const char *kSecretHex = "f7200b6b0a8a5c55"; // "secret" under the default pass phrase
@@ -21,13 +22,6 @@ unsigned FileMode(const std::string &path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return 0;
   return st.st_mode & 0777;
-}
-
-NameValueList Params(std::initializer_list<const char *> lines) {
-  NameValueList l;
-  for (const char *s : lines)
-    l.Add(s);
-  return l;
 }
 
 TMysqlDBLogonOption SampleMysql() {

@@ -130,9 +130,7 @@ TEST_F(CreatorsOnServers, MysqlTablesRecreatedInSqlite) {
          "(null, null, default, 'B', null)");
 
   test::TempDir dir;
-  auto sqlite = TDBConnection::Create("SQLite");
-  sqlite->SetDatabase(dir.File("copy.db"));
-  sqlite->Connect();
+  auto sqlite = test::ConnectSqlite(dir.File("copy.db"));
   TUniSqlExecutor executor;
   executor.SetConnection(sqlite.get());
   TTableInfoMapper mapper(

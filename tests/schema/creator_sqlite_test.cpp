@@ -9,6 +9,7 @@
 #include "platform/Error.h"
 #include "schema/FieldKindTypeMap.h"
 #include "schema/TableInfoMapper.h"
+#include "support/DBConnect.h"
 #include "support/TestSupport.h"
 
 using namespace tabuvert;
@@ -19,9 +20,7 @@ class CreatorsInSqliteFile : public ::testing::Test {
 protected:
   void SetUp() override {
     LoadDefaultFieldType("");
-    conn_ = TDBConnection::Create("SQLite");
-    conn_->SetDatabase(dir_.File("target.db"));
-    conn_->Connect();
+    conn_ = test::ConnectSqlite(dir_.File("target.db"));
     executor_.SetConnection(conn_.get());
   }
 

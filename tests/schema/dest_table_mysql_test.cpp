@@ -11,10 +11,10 @@
 #include "db/DBObjectFactory.h"
 #include "db/TableStruct.h"
 #include "db/access/DBConnection.h"
-#include "kinds/mysql/MysqlRegistration.h"
-#include "kinds/sqlite/SqliteRegistration.h"
 #include "engine/DBReader.h"
 #include "engine/DBWriter.h"
+#include "kinds/mysql/MysqlRegistration.h"
+#include "kinds/sqlite/SqliteRegistration.h"
 #include "platform/Error.h"
 #include "schema/CreateDestTableCommand.h"
 #include "schema/FieldKindTypeMap.h"
@@ -45,14 +45,7 @@ void CopyRows(TDBConnection &source, TDBConnection &target, const std::string &t
   auto writer = TRttiUtil::CreateObjectAs<TUniDBWriter>("USqliteWriter.TSqliteWriter");
   writer->SetConnection(&target);
   writer->SetTableStruct(&ts);
-  writer->BeforeWork();
-  for (reader.GotoIndex(1); reader.HasNext(); reader.Next()) {
-    writer->BeginRecord();
-    for (int i = 0; i < reader.GetColumnCount(); ++i)
-      writer->SetValue(i, reader.FilteredValue(i));
-    writer->Write();
-  }
-  writer->AfterWork();
+  CopyAll(reader, *writer);
   reader.Close();
 }
 

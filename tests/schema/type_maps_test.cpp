@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "base/Log.h"
 #include "platform/FileUtil.h"
 #include "schema/DBFieldTypeMap.h"
 #include "schema/FieldKindTypeMap.h"
+#include "support/ScopedEnv.h"
 #include "support/TestSupport.h"
 
 using namespace tabuvert;
@@ -265,15 +264,12 @@ TEST_F(TypeMaps, DefaultFieldTypeReplacesTheStringType) {
   LoadDefaultFieldType(dir.File("missing.ini"));
   EXPECT_EQ(sqlite.GetColumnType("ftString"), "varchar(255)");
 
-  // The application's own config.ini, in its application-data folder.
-  std::string oldHome = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
-  setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
-  ForceDirectories(dir.File("Tabuvert"));
-  WriteFileText(dir.File("Tabuvert/config.ini"), "[dbimport]\r\ndefaultfieldtype = nvarchar(100) \r\n");
-  ReloadDefaultFieldType();
-  if (oldHome.empty())
-    unsetenv("XDG_CONFIG_HOME");
-  else
-    setenv("XDG_CONFIG_HOME", oldHome.c_str(), 1);
+  // The application's own config.ini, in its application-data folder; read when reloaded.
+  {
+    test::ScopedEnv home("XDG_CONFIG_HOME", dir.Path());
+    ForceDirectories(dir.File("Tabuvert"));
+    WriteFileText(dir.File("Tabuvert/config.ini"), "[dbimport]\r\ndefaultfieldtype = nvarchar(100) \r\n");
+    ReloadDefaultFieldType();
+  }
   EXPECT_EQ(sqlite.GetColumnType("ftString"), "nvarchar(100)");
 }

@@ -21,9 +21,11 @@
 #include "options/ConvertTypeOptions.h"
 #include "platform/Error.h"
 #include "session/SessionTestUtil.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
 using namespace tabuvert;
+using tabuvert::test::LogCapture;
 using tabuvert::test::OutputLines;
 using tabuvert::test::TempDir;
 using Lines = std::vector<std::string>;
@@ -181,13 +183,6 @@ public:
   void SetItemCount(int n) override { calls.push_back("SetItemCount " + std::to_string(n)); }
   void TotalRecords(int64_t n) override { calls.push_back("TotalRecords " + std::to_string(n)); }
   void BatchNotice(const std::string &t) override { calls.push_back("BatchNotice " + t); }
-};
-
-struct LogCapture {
-  explicit LogCapture(LogLevel level) : memory(1 << 20, level) { GlobalLog().AddAppender(&memory); }
-  ~LogCapture() { GlobalLog().RemoveAppender(&memory); }
-  bool Has(const std::string &part) const { return memory.Text().find(part) != std::string::npos; }
-  TMemoryLogAppender memory;
 };
 
 // An executor with a log-file output and a batch output around a fake session.

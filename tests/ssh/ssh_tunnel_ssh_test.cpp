@@ -10,10 +10,8 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <netinet/in.h>
-#include <optional>
 #include <poll.h>
 #include <random>
 #include <sstream>
@@ -21,15 +19,15 @@
 #include <thread>
 #include <unistd.h>
 
-#include "base/Log.h"
 #include "db/SSHConnection.h"
 #include "platform/Error.h"
 #include "platform/KnownFolders.h"
+#include "support/LogCapture.h"
+#include "support/ScopedEnv.h"
 #include "support/TestServers.h"
 #include "support/TestSupport.h"
 
 using namespace tabuvert;
-using tabuvert::test::TempDir;
 
 namespace {
 
@@ -166,17 +164,8 @@ protected:
     TV_REQUIRE_MYSQL(mysql);
     ssh_ = ssh;
     mysql_ = mysql;
-    const char *old = getenv("XDG_CONFIG_HOME");
-    oldConfig_ = old ? std::optional<std::string>(old) : std::nullopt;
-    setenv("XDG_CONFIG_HOME", config_.Path().c_str(), 1);
-    GlobalLog().AddAppender(&log_);
   }
   void TearDown() override {
-    GlobalLog().RemoveAppender(&log_);
-    if (oldConfig_)
-      setenv("XDG_CONFIG_HOME", oldConfig_->c_str(), 1);
-    else
-      unsetenv("XDG_CONFIG_HOME");
     // No secret may reach the log.
     if (!ssh_.password.empty()) {
       EXPECT_EQ(log_.Text().find(ssh_.password), std::string::npos);
@@ -215,9 +204,8 @@ protected:
 
   test::SshServer ssh_;
   test::MysqlServer mysql_;
-  TempDir config_;
-  std::optional<std::string> oldConfig_;
-  TMemoryLogAppender log_{1 << 20};
+  test::TempConfigHome config_; // where the known hosts are stored
+  test::LogCapture log_;
 };
 
 TEST(SshTunnelObject, NewObjectDefaults) {

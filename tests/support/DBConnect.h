@@ -1,6 +1,8 @@
 #pragma once
-// A TDBConnection of the data-access layer to the test MariaDB (the server's own database).
+// TDBConnections of the data-access layer, connected: to the test MariaDB (the server's own
+// database), and to an SQLite file.
 #include <memory>
+#include <string>
 
 #include "db/access/DBConnection.h"
 #include "support/TestServers.h"
@@ -14,6 +16,14 @@ inline std::unique_ptr<TDBConnection> ConnectMysql(const MysqlServer &server) {
   conn->SetUsername(server.user);
   conn->SetPassword(server.password);
   conn->SetDatabase(server.database);
+  conn->Connect();
+  return conn;
+}
+
+// The file is created when missing.
+inline std::unique_ptr<TDBConnection> ConnectSqlite(const std::string &file) {
+  auto conn = TDBConnection::Create("SQLite");
+  conn->SetDatabase(file);
   conn->Connect();
   return conn;
 }
