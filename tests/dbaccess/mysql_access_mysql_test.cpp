@@ -2,9 +2,7 @@
 // kinds, streamed reading with flat memory, scripts, metadata and transactions.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "MetadataCheck.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
 #include "db/access/DBConnection.h"
@@ -12,28 +10,19 @@
 #include "kinds/mysql/MysqlRegistration.h"
 #include "kinds/sqlite/SqliteRegistration.h"
 #include "platform/Error.h"
+#include "support/DBConnect.h"
+#include "support/PeakMemory.h"
 #include "support/TestServers.h"
 
 namespace tabuvert {
 namespace {
-
-std::unique_ptr<TDBConnection> Connect(const test::MysqlServer &s) {
-  auto c = TDBConnection::Create("MySQL");
-  c->SetServer(s.host);
-  c->SetPort(int(s.port));
-  c->SetUsername(s.user);
-  c->SetPassword(s.password);
-  c->SetDatabase(s.database);
-  c->Connect();
-  return c;
-}
 
 class MysqlAccess : public ::testing::Test {
 protected:
   void SetUp() override {
     TV_REQUIRE_MYSQL(server);
     db = std::make_unique<test::TestDatabase>(server, "dbaccess");
-    conn = Connect(db->Server());
+    conn = test::ConnectMysql(db->Server());
   }
   std::unique_ptr<TDBQuery> Query(const std::string &sql) {
     auto q = conn->CreateQuery();
@@ -245,14 +234,7 @@ TEST_F(MysqlAccess, FieldKindsOfEveryColumnType) {
 }
 
 // Peak resident memory since the last reset, in bytes.
-int64_t PeakRss() {
-  std::ifstream f("/proc/self/status");
-  std::string line;
-  while (std::getline(f, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
-  return -1;
-}
-void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+int64_t PeakRss() { return int64_t(test::PeakRssKb()) * 1024; }
 
 TEST_F(MysqlAccess, MillionRowsStreamWithFlatMemory) {
   conn->ExecSQL("create table big(id int primary key, name varchar(100), amount decimal(12,2), note varchar(200))");
@@ -265,7 +247,7 @@ TEST_F(MysqlAccess, MillionRowsStreamWithFlatMemory) {
     if (q->ParamCount()) q->Params(0).SetInt64(1);
     q->SetFetchRows(50);
     q->SetQueryRecCount(true);
-    ResetPeakRss();
+    test::ResetPeakRss();
     int64_t before = PeakRss();
     q->Open();
     EXPECT_EQ(q->RecordCount(), 1000000);
@@ -337,36 +319,29 @@ TEST_F(MysqlAccess, MetadataReads) {
   conn->ExecSQL("create table m(id int not null auto_increment, a varchar(40) default 'x', p decimal(10,2), "
                 "primary key(id), unique key ux_a(a), key ix_pa(p, a))");
   conn->ExecSQL("create view m_view as select id from m");
-  NameValueList base({"TABLE_TYPE=BASE TABLE"});
-  TDBMetaData tables = conn->GetMetaData("Tables", base);
-  ASSERT_EQ(tables.RowCount(), 1u);
-  EXPECT_EQ(tables.Value(0, "TABLE_NAME"), "m");
-  EXPECT_EQ(tables.Value(0, "TABLE_SCHEMA"), db->Name());
-  NameValueList views({"TABLE_CATALOG=" + db->Name(), "TABLE_TYPE=VIEW"});
-  EXPECT_EQ(conn->GetMetaData("Tables", views).Value(0, "TABLE_NAME"), "m_view");
-
-  NameValueList onM({"TABLE_SCHEMA=" + db->Name(), "TABLE_NAME=m"});
-  TDBMetaData cols = conn->GetMetaData("Columns", onM);
-  ASSERT_EQ(cols.RowCount(), 3u);
-  EXPECT_EQ(cols.Value(0, "NULLABLE"), "0");
-  EXPECT_EQ(cols.Value(1, "DATA_TYPE"), "varchar");
-  EXPECT_EQ(cols.Value(1, "DATA_LENGTH"), "40");
-  EXPECT_EQ(cols.Value(1, "DEFAULT_VALUE"), "'x'");
-  EXPECT_EQ(cols.Value(2, "DATA_PRECISION"), "10");
-  EXPECT_EQ(cols.Value(2, "DATA_SCALE"), "2");
-
-  TDBMetaData idx = conn->GetMetaData("Indexes", onM);
-  std::vector<std::string> found;
-  for (size_t i = 0; i < idx.RowCount(); ++i)
-    found.push_back(idx.Value(i, "INDEX_NAME") + ":" + idx.Value(i, "UNIQUE"));
-  EXPECT_EQ(found, (std::vector<std::string>{"PRIMARY:1", "ix_pa:0", "ux_a:1"}));
-  NameValueList onIx({"TABLE_NAME=m", "INDEX_NAME=ix_pa"});
-  TDBMetaData ic = conn->GetMetaData("IndexColumns", onIx);
-  ASSERT_EQ(ic.RowCount(), 2u);
-  EXPECT_EQ(ic.Value(0, "COLUMN_NAME"), "p");
-  EXPECT_EQ(ic.Value(1, "COLUMN_NAME"), "a");
-  EXPECT_EQ(ic.Value(1, "COLUMN_POSITION"), "2");
-  EXPECT_EQ(conn->GetMetaData("Columns", NameValueList({"TABLE_NAME=nope"})).RowCount(), 0u);
+  const std::vector<std::string> onM = {"TABLE_SCHEMA=" + db->Name(), "TABLE_NAME=m"};
+  const std::vector<test::MetaCheck> checks = {
+      {"Tables", {"TABLE_TYPE=BASE TABLE"}, 1, {{0, {{"TABLE_NAME", "m"}, {"TABLE_SCHEMA", db->Name()}}}}},
+      {"Tables", {"TABLE_CATALOG=" + db->Name(), "TABLE_TYPE=VIEW"}, std::nullopt, {{0, {{"TABLE_NAME", "m_view"}}}}},
+      {"Columns",
+       onM,
+       3,
+       {{0, {{"NULLABLE", "0"}}},
+        {1, {{"DATA_TYPE", "varchar"}, {"DATA_LENGTH", "40"}, {"DEFAULT_VALUE", "'x'"}}},
+        {2, {{"DATA_PRECISION", "10"}, {"DATA_SCALE", "2"}}}}},
+      {"Indexes",
+       onM,
+       3,
+       {{0, {{"INDEX_NAME", "PRIMARY"}, {"UNIQUE", "1"}}},
+        {1, {{"INDEX_NAME", "ix_pa"}, {"UNIQUE", "0"}}},
+        {2, {{"INDEX_NAME", "ux_a"}, {"UNIQUE", "1"}}}}},
+      {"IndexColumns",
+       {"TABLE_NAME=m", "INDEX_NAME=ix_pa"},
+       2,
+       {{0, {{"COLUMN_NAME", "p"}}}, {1, {{"COLUMN_NAME", "a"}, {"COLUMN_POSITION", "2"}}}}},
+      {"Columns", {"TABLE_NAME=nope"}, 0, {}},
+  };
+  test::ExpectMetadata(*conn, checks);
 }
 
 TEST_F(MysqlAccess, TransactionsAndCounts) {

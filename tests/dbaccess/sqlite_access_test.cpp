@@ -2,10 +2,12 @@
 // transactions and scripts.
 #include <gtest/gtest.h>
 
+#include "MetadataCheck.h"
 #include "db/access/DBConnection.h"
 #include "db/access/DBScript.h"
 #include "db/access/FieldKinds.h"
 #include "platform/Error.h"
+#include "support/DBConnect.h"
 #include "support/TestSupport.h"
 
 namespace tabuvert {
@@ -13,11 +15,7 @@ namespace {
 
 class SqliteAccess : public ::testing::Test {
 protected:
-  void SetUp() override {
-    conn = TDBConnection::Create("SQLite");
-    conn->SetDatabase(dir.File("test.db"));
-    conn->Connect();
-  }
+  void SetUp() override { conn = test::ConnectSqlite(dir.File("test.db")); }
   std::unique_ptr<TDBQuery> Query(const std::string &sql) {
     auto q = conn->CreateQuery();
     q->SetSQL(sql);
@@ -227,41 +225,39 @@ TEST_F(SqliteAccess, Metadata) {
   conn->ExecSQL("create view v_parent as select id from parent");
   conn->ExecSQL("insert into parent(name) values('a')");
 
+  const std::vector<std::string> onTable = {"TABLE_NAME=parent"};
+  const std::vector<test::MetaCheck> checks = {
+      {"Tables",
+       {},
+       3,
+       {{0, {{"TABLE_NAME", "parent"}, {"TABLE_TYPE", "TABLE"}}},
+        {1, {{"TABLE_NAME", "sqlite_sequence"}, {"TABLE_TYPE", "TABLE"}}},
+        {2, {{"TABLE_NAME", "v_parent"}, {"TABLE_TYPE", "VIEW"}}}}},
+      {"Tables", {"TABLE_TYPE=VIEW", "TABLE_CATALOG=" + conn->Database()}, 1, {}},
+      {"Columns",
+       onTable,
+       4,
+       {{1,
+         {{"COLUMN_NAME", "name"},
+          {"DATA_TYPE", "varchar"},
+          {"DATA_LENGTH", "30"},
+          {"NULLABLE", "0"},
+          {"DEFAULT_VALUE", "'n'"}}},
+        {2, {{"DATA_PRECISION", "10"}, {"DATA_SCALE", "2"}}},
+        {3, {{"NULLABLE", "1"}, {"DEFAULT_VALUE", std::nullopt}}}}},
+      {"Indexes",
+       onTable,
+       2,
+       {{0, {{"INDEX_NAME", "ix_two"}, {"UNIQUE", "0"}}}, {1, {{"INDEX_NAME", "ux_name"}, {"UNIQUE", "1"}}}}},
+      {"IndexColumns",
+       onTable,
+       3,
+       {{0, {{"COLUMN_NAME", "price"}, {"SORT_ORDER", "DESC"}}},
+        {1, {{"COLUMN_NAME", "note"}, {"COLUMN_POSITION", "2"}}}}},
+      {"Columns", {"TABLE_NAME=missing"}, 0, {}},
+  };
+  test::ExpectMetadata(*conn, checks);
   NameValueList none;
-  TDBMetaData tables = conn->GetMetaData("Tables", none);
-  std::vector<std::string> names;
-  for (size_t i = 0; i < tables.RowCount(); ++i)
-    names.push_back(tables.Value(i, "TABLE_NAME") + ":" + tables.Value(i, "TABLE_TYPE"));
-  EXPECT_EQ(names, (std::vector<std::string>{"parent:TABLE", "sqlite_sequence:TABLE", "v_parent:VIEW"}));
-  NameValueList views({"TABLE_TYPE=VIEW", "TABLE_CATALOG=" + conn->Database()});
-  EXPECT_EQ(conn->GetMetaData("Tables", views).RowCount(), 1u);
-
-  NameValueList onTable({"TABLE_NAME=parent"});
-  TDBMetaData cols = conn->GetMetaData("Columns", onTable);
-  ASSERT_EQ(cols.RowCount(), 4u);
-  EXPECT_EQ(cols.Value(1, "COLUMN_NAME"), "name");
-  EXPECT_EQ(cols.Value(1, "DATA_TYPE"), "varchar");
-  EXPECT_EQ(cols.Value(1, "DATA_LENGTH"), "30");
-  EXPECT_EQ(cols.Value(1, "NULLABLE"), "0");
-  EXPECT_EQ(cols.Value(1, "DEFAULT_VALUE"), "'n'");
-  EXPECT_EQ(cols.Value(2, "DATA_PRECISION"), "10");
-  EXPECT_EQ(cols.Value(2, "DATA_SCALE"), "2");
-  EXPECT_EQ(cols.Value(3, "NULLABLE"), "1");
-  EXPECT_TRUE(cols.IsNull(3, "DEFAULT_VALUE"));
-
-  TDBMetaData idx = conn->GetMetaData("Indexes", onTable);
-  ASSERT_EQ(idx.RowCount(), 2u);
-  EXPECT_EQ(idx.Value(0, "INDEX_NAME"), "ix_two");
-  EXPECT_EQ(idx.Value(0, "UNIQUE"), "0");
-  EXPECT_EQ(idx.Value(1, "INDEX_NAME"), "ux_name");
-  EXPECT_EQ(idx.Value(1, "UNIQUE"), "1");
-  TDBMetaData ic = conn->GetMetaData("IndexColumns", onTable);
-  ASSERT_EQ(ic.RowCount(), 3u);
-  EXPECT_EQ(ic.Value(0, "COLUMN_NAME"), "price");
-  EXPECT_EQ(ic.Value(0, "SORT_ORDER"), "DESC");
-  EXPECT_EQ(ic.Value(1, "COLUMN_NAME"), "note");
-  EXPECT_EQ(ic.Value(1, "COLUMN_POSITION"), "2");
-  EXPECT_EQ(conn->GetMetaData("Columns", NameValueList({"TABLE_NAME=missing"})).RowCount(), 0u);
   EXPECT_THROW(conn->GetMetaData("Procedures", none), Error);
 }
 
@@ -345,9 +341,7 @@ TEST_F(SqliteAccess, ScriptRunsInOrderAndStopsAtTheFirstError) {
 
 TEST(SqliteConnection, QueryOutlivingItsConnectionFailsCleanly) {
   test::TempDir dir;
-  auto c = TDBConnection::Create("SQLite");
-  c->SetDatabase(dir.File("q.db"));
-  c->Connect();
+  auto c = test::ConnectSqlite(dir.File("q.db"));
   auto q = c->CreateQuery();
   q->SetSQL("select 1");
   q->Open();
