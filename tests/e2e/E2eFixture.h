@@ -7,12 +7,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <regex>
 #include <sqlite3.h>
-#include <sstream>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -29,6 +27,8 @@
 #include "platform/FileUtil.h"
 #include "platform/StrUtil.h"
 #include "schema/CreateDestTableCommand.h"
+#include "support/DBConnect.h"
+#include "support/SampleScript.h"
 #include "support/TestServers.h"
 #include "support/TestSupport.h"
 #include "support/ToolRun.h"
@@ -37,11 +37,31 @@ namespace tabuvert::test {
 
 // The sample shop script with fewer orders (300 orders, 1,200 order lines; all 2,000
 // customers and 500 products), so a test copies it in moments. Edge values stay.
-inline std::string SmallSampleScript() {
-  std::ifstream in(std::string(TABUVERT_SOURCE_DIR) + "/sample/sample.sql", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return ReplaceAll(text.str(), "seq_1_to_30000", "seq_1_to_300");
+inline std::string SmallSampleScript() { return ReplaceAll(SampleScript(), "seq_1_to_30000", "seq_1_to_300"); }
+
+// The Load keys of a one-table session from source table to target table.
+inline std::string TableSession(const std::string &db, const std::string &source, const std::string &dest,
+                                int loadType = 0) {
+  return "ConvertType=TableToTable\nSourceType=Table\nDestType=Table\nSourceStoreType=\nColumns=\n"
+         "SelectedColumnNames=\nMapColumns=0\nSourceSchema=" +
+         db + "\nShowViews=0\nSourceTable=" + source + "\nDestSchema=\nDestTable=" + dest +
+         "\nLoadType=" + std::to_string(loadType) + "\nSaveToSqlFile=\nSqlToSqlEncoding=\nDestFields=\n";
+}
+
+// The customers as the server prints them, BIT values as numbers.
+inline const std::string kCustomers =
+    "select id, code, name, email, country, birth_date, credit_limit, rating, is_active, flags + 0, tier, "
+    "contact_by, profile, notes, created_at, updated_at from customers order by id";
+
+// A MySQL query and an SQLite query that must give the same rows, and how many.
+struct SameRows {
+  std::string mysqlQuery, sqliteQuery;
+  size_t rows;
+};
+// All of a table of the same name on both sides, in the given order.
+inline SameRows SameTable(const std::string &table, const std::string &orderBy, size_t rows) {
+  const std::string query = "select * from " + table + " order by " + orderBy;
+  return {query, query, rows};
 }
 
 // A value as SQLite holds it.
@@ -183,13 +203,7 @@ protected:
   // Creates an SQLite table of the target file from the structure of a MySQL table or view,
   // as the wizard's destination page or a many-tables session creates it.
   void CreateTargetTable(const std::string &sourceTable, const std::string &targetTable) {
-    auto source = TDBConnection::Create("MySQL");
-    source->SetServer(mysql.host);
-    source->SetPort(int(mysql.port));
-    source->SetUsername(mysql.user);
-    source->SetPassword(mysql.password);
-    source->SetDatabase(Db());
-    source->Connect();
+    auto source = ConnectMysql(sample_->Server());
     auto dictionary = TDBObjectFactory::CreateDictionary(source.get());
     TDBObjectFactory factory("Sqlite");
     factory.GetConnection().SetDatabase(target);
@@ -217,6 +231,19 @@ protected:
     for (auto &a : args)
       a = Expand(a, d);
     return RunTool(args, work.Path(), config.Path());
+  }
+  // Runs a session file with the log in {d}/run.log.
+  ToolRun RunSession(const std::string &session) { return Run({"logfile={d}/run.log", "session=" + session}); }
+
+  // Runs a session file that must copy cleanly: exit code 0, nothing on standard output or
+  // error (which is no terminal, so there is no progress line), and each pair of queries
+  // giving the same rows value by value.
+  void ExpectCopies(const std::string &session, const std::vector<SameRows> &copies) {
+    ToolRun r = RunSession(session);
+    EXPECT_EQ(r.exitCode, 0) << ::testing::PrintToString(Log());
+    EXPECT_EQ(r.output, "");
+    for (const SameRows &c : copies)
+      ExpectSame(c);
   }
 
   // Runs the program with standard error on a terminal (a pseudo-terminal 100 columns
@@ -308,6 +335,17 @@ protected:
       }
     }
     return expected.size();
+  }
+
+  // The two queries give the same rows, value by value, as many as said.
+  void ExpectSame(const SameRows &c) {
+    EXPECT_EQ(ExpectSameRows(c.mysqlQuery, c.sqliteQuery), c.rows) << c.sqliteQuery;
+  }
+
+  // The rows of a table of the SQLite file; -1 when they cannot be counted.
+  int64_t TargetCount(const std::string &table) {
+    auto rows = SqliteRows(target, "select count(*) from " + table);
+    return rows.empty() || rows[0].empty() ? -1 : rows[0][0].integer;
   }
 
   TempDir d, work, config;

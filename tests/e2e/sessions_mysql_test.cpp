@@ -10,23 +10,10 @@ using namespace tabuvert::test;
 
 namespace {
 
-const std::string kTableKeys = "ConvertType=TableToTable\nSourceType=Table\nDestType=Table\nSourceStoreType=\n";
 const std::string kQueryKeys = "ConvertType=QueryToTable\nSourceType=Query\nDestType=Table\nSourceStoreType=\n";
 const std::string kSimilarKeys = "ConvertType=TableSetToTable\nSourceType=TableSet\nDestType=Table\nSourceStoreType=\n";
 const std::string kTablesKeys =
     "ConvertType=TableSetToTableSet\nSourceType=TableSet\nDestType=TableSet\nSourceStoreType=\n";
-
-// The Load keys of a one-table session from source table to target table.
-std::string TableSession(const std::string &db, const std::string &source, const std::string &dest, int loadType = 0) {
-  return kTableKeys + "Columns=\nSelectedColumnNames=\nMapColumns=0\nSourceSchema=" + db +
-         "\nShowViews=0\nSourceTable=" + source + "\nDestSchema=\nDestTable=" + dest +
-         "\nLoadType=" + std::to_string(loadType) + "\nSaveToSqlFile=\nSqlToSqlEncoding=\nDestFields=\n";
-}
-
-// The customers as the server prints them, BIT values as numbers.
-const std::string kCustomers =
-    "select id, code, name, email, country, birth_date, credit_limit, rating, is_active, flags + 0, tier, "
-    "contact_by, profile, notes, created_at, updated_at from customers order by id";
 
 // The log of a one-table session that copied all rows of a table of the same name.
 std::vector<std::string> TableItemLog(const std::string &session, const std::string &db, const std::string &table,
@@ -52,11 +39,8 @@ using E2eSessions = E2eTest;
 
 TEST_F(E2eSessions, TableToTableCopiesEveryColumnType) {
   CreateTargetTable("customers", "customers");
-  std::string session = WriteSession("customers.uld", TableSession(Db(), "customers", "customers"));
-  ToolRun r = Run({"logfile={d}/run.log", "session=" + session});
-  EXPECT_EQ(r.exitCode, 0) << ::testing::PrintToString(Log());
-  EXPECT_EQ(r.output, ""); // standard error is no terminal: no progress line
-  EXPECT_EQ(ExpectSameRows(kCustomers, "select * from customers order by id"), 2000u);
+  ExpectCopies(WriteSession("customers.uld", TableSession(Db(), "customers", "customers")),
+               {{kCustomers, "select * from customers order by id", 2000}});
   EXPECT_EQ(MaskElapsed(Log()), TableItemLog("{d}/customers.uld", Db(), "customers", 2000));
 }
 
@@ -93,10 +77,7 @@ TEST_F(E2eSessions, QueryToTableReplacesTheTargetRows) {
                                       ReplaceAll(query, " FROM ", "{<br>}FROM ") +
                                       ";\nDestSchema=\nDestTable=order_summary\nLoadType=1\nSaveToSqlFile=\n"
                                       "SqlToSqlEncoding=\nDestFields=\n");
-  ToolRun r = Run({"logfile={d}/run.log", "session=" + session});
-  EXPECT_EQ(r.exitCode, 0) << ::testing::PrintToString(Log());
-  EXPECT_EQ(r.output, "");
-  EXPECT_EQ(ExpectSameRows(query, "select * from order_summary order by id"), 300u);
+  ExpectCopies(session, {{query, "select * from order_summary order by id", 300}});
 }
 
 TEST_F(E2eSessions, SimilarTablesGoIntoOneTable) {
@@ -106,9 +87,7 @@ TEST_F(E2eSessions, SimilarTablesGoIntoOneTable) {
                        "\nShowViews=1\nSelectedItems=orders_2022,orders_2023,orders_2024\nColumns=\n"
                        "SelectedColumnNames=\nMapColumns=0\nSourceTable=orders_2022\nDestSchema=\nDestTable=orders\n"
                        "LoadType=0\nSaveToSqlFile=\nSqlToSqlEncoding=\nDestFields=\n");
-  ToolRun r = Run({"logfile={d}/run.log", "session=" + session});
-  EXPECT_EQ(r.exitCode, 0) << ::testing::PrintToString(Log());
-  EXPECT_EQ(ExpectSameRows("select * from orders order by id", "select * from orders order by id"), 300u);
+  ExpectCopies(session, {SameTable("orders", "id", 300)});
   auto log = Log();
   for (const char *line : {"Total 3 tables", "Converted 3 tables", "Succeeded 3 tables", "Failed (partly) 0 tables"})
     EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line << ::testing::PrintToString(log);
@@ -120,12 +99,7 @@ TEST_F(E2eSessions, TablesToTablesCreatesMissingTables) {
                                    "\nShowViews=0\nSelectedItems=products,order_items\nColumns=\nSelectedColumnNames=\n"
                                    "MapColumns=0\nSourceTable=products\nDestSchema=\nLoadType=Replace\n"
                                    "TableMaps=-1;products;To Be Created|-1;order_items;To Be Created\nFieldsMaps=\n");
-  ToolRun r = Run({"logfile={d}/run.log", "session=" + session});
-  EXPECT_EQ(r.exitCode, 0) << ::testing::PrintToString(Log());
-  EXPECT_EQ(ExpectSameRows("select * from products order by id", "select * from products order by id"), 500u);
-  EXPECT_EQ(ExpectSameRows("select * from order_items order by order_id, line_no",
-                           "select * from order_items order by order_id, line_no"),
-            1200u);
+  ExpectCopies(session, {SameTable("products", "id", 500), SameTable("order_items", "order_id, line_no", 1200)});
 }
 
 // The middle session names a table that no longer exists: it is reported, the first and the
@@ -151,8 +125,8 @@ TEST_F(E2eSessions, WorkspaceGoesOnAfterASessionThatCannotBeLoaded) {
   auto third = TableItemLog("{d}/3.uld", Db(), "orders", 300);
   expected.insert(expected.end(), third.begin(), third.end());
   EXPECT_EQ(log, expected);
-  EXPECT_EQ(ExpectSameRows(kCustomers, "select * from customers order by id"), 2000u);
-  EXPECT_EQ(ExpectSameRows("select * from orders order by id", "select * from orders order by id"), 300u);
+  ExpectSame({kCustomers, "select * from customers order by id", 2000});
+  ExpectSame(SameTable("orders", "id", 300));
 }
 
 TEST_F(E2eSessions, LogonByParametersAndFailingLogons) {
@@ -162,14 +136,14 @@ TEST_F(E2eSessions, LogonByParametersAndFailingLogons) {
   args.insert(args.begin(), {"logfile={d}/run.log", "session=" + session});
   ToolRun r = Run(args);
   EXPECT_EQ(r.exitCode, 0) << ::testing::PrintToString(Log());
-  EXPECT_EQ(SqliteRows(target, "select count(*) from customers")[0][0].integer, 2000);
+  EXPECT_EQ(TargetCount("customers"), 2000);
   DeleteFile(d.File("run.log"));
 
   // A wrong password in the logon section: nothing runs, exit code 2, no password anywhere.
   std::string bad = d.File("bad.uld");
   WriteFileText(bad,
                 "[Load]\n" + TableSession(Db(), "customers", "customers") + "\n" + LogonSections("Wrong-Secret-17"));
-  r = Run({"logfile={d}/run.log", "session=" + bad});
+  r = RunSession(bad);
   EXPECT_EQ(r.exitCode, 2);
   auto log = Log();
   ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
@@ -186,15 +160,14 @@ TEST_F(E2eSessions, PartlyConvertedItemGivesExitCodeOne) {
   CreateTargetTable("customers", "customers");
   WriteFileText(d.File("taken.sql"), "insert into customers (id, code, name) values (5, 'TAKEN', 'taken');");
   ASSERT_EQ(Run(DestSql("taken.sql")).exitCode, 0);
-  std::string session = WriteSession("customers.uld", TableSession(Db(), "customers", "customers"));
-  ToolRun r = Run({"logfile={d}/run.log", "session=" + session});
+  ToolRun r = RunSession(WriteSession("customers.uld", TableSession(Db(), "customers", "customers")));
   EXPECT_EQ(r.exitCode, 1);
   auto log = Log();
   bool told = false;
   for (const auto &line : log)
     told = told || line.ends_with(".  1 rows can not convert.");
   EXPECT_TRUE(told) << ::testing::PrintToString(log);
-  EXPECT_EQ(SqliteRows(target, "select count(*) from customers")[0][0].integer, 2000);
+  EXPECT_EQ(TargetCount("customers"), 2000);
 }
 
 } // namespace

@@ -28,13 +28,7 @@ protected:
            "\nSSHPasswordEncrypted=1\nSSHPassword=" + Encipher(ssh.password) + "\n";
   }
   std::string Session() {
-    return WriteSession("tunnel.uld",
-                        "ConvertType=TableToTable\nSourceType=Table\nDestType=Table\nSourceStoreType=\nColumns=\n"
-                        "SelectedColumnNames=\nMapColumns=0\nSourceSchema=" +
-                            Db() +
-                            "\nShowViews=0\nSourceTable=customers\nDestSchema=\nDestTable=customers\nLoadType=0\n"
-                            "SaveToSqlFile=\nSqlToSqlEncoding=\nDestFields=\n",
-                        true, TunnelLines());
+    return WriteSession("tunnel.uld", TableSession(Db(), "customers", "customers"), true, TunnelLines());
   }
   void ExpectNoSecret(const std::string &text) {
     EXPECT_EQ(text.find(ssh.password), std::string::npos);
@@ -44,20 +38,13 @@ protected:
 };
 
 TEST_F(E2eTunnel, TableArrivesThroughTheTunnel) {
-  ToolRun r = Run({"logfile={d}/run.log", "session=" + Session()});
-  EXPECT_EQ(r.exitCode, 0) << ::testing::PrintToString(Log());
-  EXPECT_EQ(r.output, "");
-  EXPECT_EQ(ExpectSameRows(
-                "select id, code, name, email, country, birth_date, credit_limit, rating, is_active, flags + 0, tier, "
-                "contact_by, profile, notes, created_at, updated_at from customers order by id",
-                "select * from customers order by id"),
-            2000u);
+  ExpectCopies(Session(), {{kCustomers, "select * from customers order by id", 2000}});
   ExpectNoSecret(ReadFileBytes(d.File("run.log")));
 }
 
 TEST_F(E2eTunnel, UnknownHostKeyIsRefusedUnattended) {
   WriteFileText(KnownHosts(), ""); // the server's key removed
-  ToolRun r = Run({"logfile={d}/run.log", "session=" + Session()});
+  ToolRun r = RunSession(Session());
   EXPECT_EQ(r.exitCode, 2);
   auto log = Log();
   ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
@@ -67,7 +54,7 @@ TEST_F(E2eTunnel, UnknownHostKeyIsRefusedUnattended) {
   EXPECT_NE(m.find("SHA256:"), std::string::npos) << m;                                        // its fingerprint
   EXPECT_NE(m.find(KnownHosts()), std::string::npos) << m;                                     // how to accept it
   ExpectNoSecret(ReadFileBytes(d.File("run.log")) + r.output);
-  EXPECT_EQ(SqliteRows(target, "select count(*) from customers")[0][0].integer, 0);
+  EXPECT_EQ(TargetCount("customers"), 0);
   EXPECT_EQ(ReadFileBytes(KnownHosts()), ""); // nothing accepted on its own
 }
 

@@ -1,26 +1,13 @@
 // The sample database of the main job loads on the test MariaDB and holds what its consumers
 // expect: row counts, edge values and the same data on every load.
-#include <fstream>
-#include <sstream>
-
+#include "support/SampleScript.h"
 #include "support/TestServers.h"
 
 using namespace tabuvert::test;
 
-namespace {
-
-std::string ReadSampleScript() {
-  std::ifstream in(std::string(TABUVERT_SOURCE_DIR) + "/sample/sample.sql", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-} // namespace
-
 TEST(SampleDatabase, LoadsWithItsEdgeValues) {
   TV_REQUIRE_MYSQL(server);
-  const std::string script = ReadSampleScript();
+  const std::string script = SampleScript();
   ASSERT_FALSE(script.empty());
   TestDatabase db(server, "smoke_sample");
   auto &conn = db.Connection();
