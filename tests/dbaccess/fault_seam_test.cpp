@@ -9,6 +9,7 @@
 #include "db/access/DBConnection.h"
 #include "db/access/ProviderRegistry.h"
 #include "platform/Error.h"
+#include "support/DBConnect.h"
 #include "support/FaultConnection.h"
 #include "support/TestSupport.h"
 
@@ -110,9 +111,7 @@ StepRun RunSteps(const std::string &file, const std::function<void(test::TFaultS
     step("row " + std::to_string(row), [&] { select->Next(); });
   }
 
-  auto other = TDBConnection::Create("SQLite");
-  other->SetDatabase(file);
-  other->Connect();
+  auto other = test::ConnectSqlite(file);
   auto q = other->CreateQuery();
   q->SetSQL("select group_concat(id) from (select id from t order by id)");
   q->Open();

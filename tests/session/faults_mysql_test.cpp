@@ -17,6 +17,7 @@
 #include "platform/WritableFile.h"
 #include "session/SessionTestUtil.h"
 #include "sourcedest/SourceDestFixture.h"
+#include "support/DBConnect.h"
 #include "support/FaultConnection.h"
 
 using namespace tabuvert;
@@ -84,9 +85,7 @@ protected:
   // of the run is rolled back): "<count> <min id>..<max id>".
   std::string CommittedItems() {
     target_->GetConnection().Disconnect();
-    auto conn = TDBConnection::Create("SQLite");
-    conn->SetDatabase(targetFile_);
-    conn->Connect();
+    auto conn = ConnectSqlite(targetFile_);
     auto q = conn->CreateQuery();
     q->SetSQL("select count(*), min(id), max(id) from items");
     q->Open();
@@ -139,9 +138,7 @@ TEST_F(SessionFaultTest, CommitFailingBetweenBatchesBlamesNoRowThatLanded) {
   EXPECT_EQ(committed.substr(0, committed.find(' ')), IntToStr(results_.rows[0]));
   std::string bad;
   if (TryReadFile(BadFile("items"), bad)) {
-    auto conn = TDBConnection::Create("SQLite");
-    conn->SetDatabase(targetFile_);
-    conn->Connect();
+    auto conn = ConnectSqlite(targetFile_);
     for (const std::string &line : Split(bad, '\n')) {
       size_t q = line.find('"');
       if (q == std::string::npos) continue;
