@@ -20,30 +20,13 @@
 #include "options/SessionContext.h"
 #include "platform/FileUtil.h"
 #include "platform/NameValueList.h"
+#include "support/ScopedEnv.h"
 #include "support/TestServers.h"
 #include "support/TestSupport.h"
 
 namespace tabuvert::test {
 
 using TextRow = std::vector<std::optional<std::string>>;
-
-class ScopedEnv {
-public:
-  ScopedEnv(const char *name, const std::string &value) : name_(name) {
-    if (const char *old = getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
-private:
-  const char *name_;
-  std::optional<std::string> old_;
-};
 
 class SourceDestFixture : public ::testing::Test {
 protected:
