@@ -78,7 +78,10 @@ public:
     state_->Check(TFaultPoint::Commit, std::string());
     inner_->Commit();
   }
-  void Rollback() override { inner_->Rollback(); }
+  void Rollback() override {
+    state_->Check(TFaultPoint::Rollback, std::string());
+    inner_->Rollback();
+  }
   bool InTransaction() const override { return inner_->InTransaction(); }
   std::unique_ptr<TDBQuery> CreateQuery() override;
   TDBMetaData GetMetaData(std::string_view kind, const NameValueList &restrictions) override {

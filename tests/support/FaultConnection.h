@@ -26,9 +26,10 @@ class TDBConnection;
 namespace tabuvert::test {
 
 enum class TFaultPoint {
-  Execute, // TDBQuery::Execute and TDBConnection::ExecSQL (the statement is not run)
-  Fetch,   // a row read from a result: the first row of Open, and each Next
-  Commit,  // TDBConnection::Commit (nothing is committed; the transaction stays open)
+  Execute,  // TDBQuery::Execute and TDBConnection::ExecSQL (the statement is not run)
+  Fetch,    // a row read from a result: the first row of Open, and each Next
+  Commit,   // TDBConnection::Commit (nothing is committed; the transaction stays open)
+  Rollback, // TDBConnection::Rollback (nothing is rolled back; the transaction stays open)
 };
 
 // The faults and call counts that wrapped connections share.
@@ -56,7 +57,7 @@ private:
   };
   mutable std::mutex mutex_;
   std::vector<Fault> faults_;
-  int64_t calls_[3] = {0, 0, 0};
+  int64_t calls_[4] = {0, 0, 0, 0};
   int fired_ = 0;
 };
 
