@@ -154,11 +154,6 @@ std::vector<std::string> TDBDictionary::GetFieldNames(const std::string &schema,
 
 std::string TDBDictionary::GetProviderName() const { return connection_ ? connection_->ProviderName() : ""; }
 
-bool TDBDictionary::IsServerDatabase() const {
-  std::string p = LowerCase(GetProviderName());
-  return !(p == "access" || p == "sqlite" || p == "dbf");
-}
-
 std::string TDBDictionary::GetDatabaseName() const { return connection_ ? connection_->Database() : ""; }
 
 bool TDBDictionary::CanCountFromResult(const std::string &statement) const {

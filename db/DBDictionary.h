@@ -62,7 +62,8 @@ public:
   // The column names of the table's select statement, in order; empty on any error.
   std::vector<std::string> GetFieldNames(const std::string &schema, const std::string &table);
   std::string GetProviderName() const;
-  bool IsServerDatabase() const; // false for "access", "sqlite" and "dbf"
+  // Whether the database is a server's rather than a file; the file kinds say false.
+  virtual bool IsServerDatabase() const { return true; }
   std::string GetDatabaseName() const;
   bool CanCountFromResult(const std::string &statement) const;
 

@@ -4,7 +4,6 @@
 #include "db/access/DBConnection.h"
 #include "db/access/DBScript.h"
 #include "platform/Error.h"
-#include "platform/StrUtil.h"
 
 namespace tabuvert {
 
@@ -14,10 +13,6 @@ bool TUniSqlExecutor::ExecuteSql(const std::string &script) {
   TDBScript runner(connection_);
   runner.SetSQL(script);
   runner.Execute();
-  if (SameText(connection_->ProviderName(), "DBF")) {
-    connection_->Disconnect();
-    connection_->Connect();
-  }
   return true;
 }
 

@@ -16,6 +16,7 @@ public:
   std::vector<std::string> GetTables(const std::string &schema) override; // without sqlite_sequence
   // The primary-key columns in table order.
   std::vector<std::string> GetUniqueIndexFields(const std::string &schema, const std::string &table) override;
+  bool IsServerDatabase() const override { return false; } // a file
 };
 
 // Whether a CREATE TABLE text holds the keyword AUTOINCREMENT outside quotes and comments.
