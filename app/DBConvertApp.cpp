@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "db/access/DBConnection.h"
+#include "platform/ConvertSettings.h"
+#include "platform/KnownFolders.h"
 
 namespace tabuvert {
 
@@ -31,8 +33,9 @@ TDBLogonOption *LogonOptionOf(TDBObjectFactory *f) {
   return AppPlugins().logonOption(*f);
 }
 
-std::unique_ptr<TDBConvertObjectFactory> CreateConvertFactory(TDBObjectFactory *side) {
-  auto f = std::make_unique<TDBConvertObjectFactory>();
+std::unique_ptr<TDBConvertObjectFactory> CreateConvertFactory(TDBObjectFactory *side,
+                                                              const TConvertSettings &settings) {
+  auto f = std::make_unique<TDBConvertObjectFactory>(settings);
   if (side) f->SetConnection(&side->GetConnection());
   return f;
 }
@@ -66,8 +69,9 @@ void TDBConvertApp::CreateDBFactories() {
       ownTargetDBFactory_ = plugins.createDBObjectFactory(targetDBType_);
     targetDBFactory_ = ownTargetDBFactory_.get();
   }
-  sourceConvertFactory_ = CreateConvertFactory(sourceDBFactory_.get());
-  targetConvertFactory_ = CreateConvertFactory(targetDBFactory_);
+  const TConvertSettings settings = TConvertSettings::Load(ConfigIniPath());
+  sourceConvertFactory_ = CreateConvertFactory(sourceDBFactory_.get(), settings);
+  targetConvertFactory_ = CreateConvertFactory(targetDBFactory_, settings);
 }
 
 TSessionContext TDBConvertApp::MakeSessionContext() const {

@@ -15,19 +15,21 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/DBConvertObjectFactory.h"
 #include "db/DBDictionary.h"
 #include "db/DBHelper.h"
 #include "db/DBObjectFactory.h"
 #include "db/SqlExecutor.h"
 #include "db/TableStruct.h"
 #include "db/access/DBConnection.h"
-#include "kinds/mysql/MysqlRegistration.h"
-#include "kinds/sqlite/SqliteRegistration.h"
 #include "engine/ConvertItem.h"
 #include "engine/Converter.h"
+#include "engine/DBConvertObjectFactory.h"
 #include "engine/DBReader.h"
 #include "engine/DBWriter.h"
+#include "kinds/mysql/MysqlRegistration.h"
+#include "kinds/sqlite/SqliteRegistration.h"
+#include "platform/ConvertSettings.h"
+#include "platform/KnownFolders.h"
 #include "schema/TableCreator.h"
 #include "schema/TableInfoMapper.h"
 
@@ -76,8 +78,10 @@ int main(int argc, char **argv) {
     creator->SetTableInfo(info.get());
     if (!creator->CreateTableAndIndexes()) throw std::runtime_error("the target table was not created");
 
-    // The reader and writer as the session's source and destination options make them.
-    TDBConvertObjectFactory sourceSide, destSide;
+    // The reader and writer as the session's source and destination options make them, with
+    // the settings of config.ini as the program reads them at start-up.
+    const TConvertSettings settings = TConvertSettings::Load(ConfigIniPath());
+    TDBConvertObjectFactory sourceSide(settings), destSide(settings);
     sourceSide.SetConnection(source.get());
     destSide.SetConnection(dest.get());
     std::unique_ptr<TDBReader> reader = sourceSide.CreateReader();

@@ -29,6 +29,10 @@ public:
   virtual std::string EscapeString(const std::string &text) const;
   virtual bool UseTransaction() const { return true; }
   virtual int GetCommitCount() const { return 1000; }
+  // Whether the database turns a number text bound into a numeric column into a double
+  // itself when no 64-bit integer holds it (SQLite's column affinity). Writers then bind the
+  // correctly rounded double; elsewhere a value no double holds exactly keeps its text.
+  virtual bool NumericTextBecomesDouble() const { return false; }
   virtual std::string BuildUpsertStatement(const std::string &schema, const std::string &table,
                                            const TValueSource &values, const std::vector<std::string> &fieldNames,
                                            const std::string &keyFieldName) const = 0;

@@ -1,7 +1,5 @@
 #include "engine/DBReader.h"
 
-#include <optional>
-
 #include "base/Log.h"
 #include "db/DBHelper.h"
 #include "db/DBObjectFactory.h"
@@ -9,7 +7,6 @@
 #include "db/access/DBScript.h"
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
-#include "platform/IniFile.h"
 #include "platform/KnownFolders.h"
 #include "platform/StrUtil.h"
 
@@ -81,29 +78,8 @@ void TUniDBReader::PrepareQuery(const std::string &statement, bool uniDirectiona
   openedSql_ = statement;
 }
 
-namespace {
-std::optional<bool> &CountRowsValue() {
-  static std::optional<bool> value;
-  return value;
-}
-} // namespace
-
-bool TUniDBReader::LoadCountRows(const std::string &iniPath) {
-  if (!FileExists(iniPath)) return true;
-  IniFile ini(iniPath, false);
-  return ini.ReadBool("DBRead", "CountRows", true);
-}
-
-bool TUniDBReader::CountRowsSetting() {
-  std::optional<bool> &v = CountRowsValue();
-  if (!v) v = LoadCountRows(ConfigIniPath());
-  return *v;
-}
-
-void TUniDBReader::SetCountRowsSetting(bool on) { CountRowsValue() = on; }
-
 void TUniDBReader::CalcRecordCount() {
-  if (!countRecords_ || !CountRowsSetting()) {
+  if (!countRecords_ || !countRows_) {
     recordCount_ = -1;
     return;
   }

@@ -81,15 +81,14 @@ public:
 
   // Counts the rows of the statement being opened with "select count(1) from (...) a";
   // a failing count is logged at debug level ("count query error: ...") and gives -1, as
-  // does the CountRows setting turned off.
+  // does SetCountRows(false).
   virtual void CalcRecordCount();
 
-  // Whether readers count the rows before reading them: config.ini, section "DBRead", key
-  // "CountRows" (default 1). Off saves the server a pass over the source; the total is then
-  // known only at the end. Read once per process on first use.
-  static bool CountRowsSetting();
-  static bool LoadCountRows(const std::string &iniPath);
-  static void SetCountRowsSetting(bool on); // start-up or tests
+  // Whether the reader counts the rows before reading them (default on; the convert object
+  // factory sets the CountRows setting). Off saves the server a pass over the source; the
+  // total is then known only at the end.
+  void SetCountRows(bool on) { countRows_ = on; }
+  bool CountRows() const { return countRows_; }
   // Binds the reader to a connection (not owned) and creates the dialect helper of its kind.
   virtual void SetConnection(TDBConnection *connection);
 
@@ -111,6 +110,7 @@ private:
   std::unique_ptr<TDBQuery> query_;
   std::unique_ptr<TDBHelper> helper_;
   int fetchRows_ = 50;
+  bool countRows_ = true;
   bool countRecords_ = true;
   std::string openedSql_;
   std::vector<std::string> hex_; // per column: the hexadecimal text of a byte value

@@ -62,6 +62,8 @@ void TUniDBWriter::BeforeWork() {
   strategy_ = CreateWriteExecutor(strategyName_);
   strategy_->SetSqlCreator(sqlCreator_.get());
   strategy_->SetFieldNames(&FieldNames());
+  strategy_->SetHooks(this);
+  strategy_->SetCommitCount(commitCount_);
   strategy_->SetDataSet(query_.get());
   strategy_->Start();
 }

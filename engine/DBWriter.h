@@ -3,12 +3,14 @@
 // the statements the statement builder makes for the target table, and the rows are written
 // by a write strategy inside transactions of a fixed size.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "db/SqlCreator.h"
 #include "db/TableStruct.h"
 #include "engine/DataWriter.h"
+#include "engine/WriteHooks.h"
 
 namespace tabuvert {
 
@@ -44,13 +46,21 @@ private:
   std::vector<std::string> empty_;
 };
 
-class TUniDBWriter : public TDBWriter {
+// Kind writers override the TWriteHooks to add what their database needs around the rows.
+class TUniDBWriter : public TDBWriter, public TWriteHooks {
 public:
   TUniDBWriter();
+  // Ends a write strategy that AfterWork did not finish (its open transaction is rolled
+  // back), so the connection must outlive the writer.
   ~TUniDBWriter() override;
 
   // Binds the writer to the target connection (not owned) and creates its query.
   virtual void SetConnection(TDBConnection *connection);
+  // Rows between two commits for the strategies that commit between rows; 0: one commit
+  // when the item ends; nullopt (the default): the dialect helper's GetCommitCount. The
+  // convert object factory sets the configured value of the writer's kind.
+  void SetCommitCount(std::optional<int> rows) { commitCount_ = rows; }
+  std::optional<int> CommitCount() const { return commitCount_; }
   TDBConnection *Connection() const { return connection_; }
   TDBQuery *Query() const { return query_.get(); }
 
@@ -82,6 +92,7 @@ protected:
 
 private:
   TDBConnection *connection_ = nullptr;
+  std::optional<int> commitCount_;
 };
 
 } // namespace tabuvert

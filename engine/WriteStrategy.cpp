@@ -1,8 +1,6 @@
 #include "engine/WriteStrategy.h"
 
 #include <charconv>
-#include <map>
-#include <optional>
 #include <utility>
 
 #include "base/Log.h"
@@ -11,9 +9,6 @@
 #include "db/SqlCreator.h"
 #include "db/access/DBConnection.h"
 #include "platform/Error.h"
-#include "platform/FileUtil.h"
-#include "platform/IniFile.h"
-#include "platform/KnownFolders.h"
 #include "platform/StrUtil.h"
 
 namespace tabuvert {
@@ -152,6 +147,11 @@ TDBQuery &TDBWriteExecutor::Query() const {
   return *query_;
 }
 
+TWriteHooks &TDBWriteExecutor::Hooks() const {
+  static TWriteHooks defaults; // holds no state
+  return hooks_ ? *hooks_ : defaults;
+}
+
 const std::string &TDBWriteExecutor::ColumnName(int column) const {
   static const std::string none;
   return names_ && column >= 0 && size_t(column) < names_->size() ? (*names_)[size_t(column)] : none;
@@ -174,10 +174,9 @@ std::unique_ptr<TDBWriteExecutor> CreateWriteExecutor(const std::string &name) {
 
 // ---- TParamBinder ----
 
-void TParamBinder::Reset(TSqlCreator &creator, TDBHelper &, bool, const std::string &provider) {
+void TParamBinder::Reset(TSqlCreator &creator, const TDBHelper &helper) {
   creator_ = &creator;
-  sqlServer_ = provider == "sql server";
-  sqlite_ = provider == "sqlite";
+  numericTextBecomesDouble_ = helper.NumericTextBecomesDouble();
   kinds_.clear();
   for (size_t i = 0; i < creator.ColumnCount(); ++i)
     kinds_.push_back(creator.GetFieldKind(i));
@@ -230,7 +229,6 @@ void TParamBinder::Bind(TDBParam &param, int column, TFieldValue value, std::str
     param.SetText(number_);
     return;
   }
-  if (sqlServer_ && raw.size() > 4000) raw = raw.substr(0, 4000);
   param.SetText(raw);
 }
 
@@ -266,10 +264,11 @@ void TParamBinder::BindInteger(TDBParam &param, int column, std::string_view tex
     param.SetUInt64(u);
   } else if (TNumberFormatParser::IsPlainNumber(number)) {
     // A whole number beyond 64 bits, or a fraction: as a floating-point number when a double
-    // holds it exactly (or SQLite would make it one anyway), else as its exact text.
+    // holds it exactly (or the database would make it one anyway), else as its exact text.
     double d = 0;
     bool exact = false;
-    if (ParseDouble(number, d, sqlite_ ? nullptr : &exact) && (exact || sqlite_))
+    const bool anyDouble = numericTextBecomesDouble_;
+    if (ParseDouble(number, d, anyDouble ? nullptr : &exact) && (exact || anyDouble))
       param.SetDouble(d);
     else
       param.SetText(number);
@@ -286,9 +285,9 @@ void TParamBinder::BindFloat(TDBParam &param, int column, std::string_view text)
   double d = 0;
   bool exact = false;
   // Floating-point columns take the correctly rounded double. Decimal columns keep a value
-  // that a double cannot hold as its exact text, except on SQLite, whose numeric columns
-  // turn such a text into a double themselves (not always correctly rounded).
-  const bool anyDouble = IsFloatKind(kind) || sqlite_;
+  // that a double cannot hold as its exact text, except where the database turns such a
+  // text into a double itself (SQLite, not always correctly rounded).
+  const bool anyDouble = IsFloatKind(kind) || numericTextBecomesDouble_;
   if (IsDecimalKind(kind) && ParseInt64(number, i)) {
     param.SetInt64(i);
   } else if (TNumberFormatParser::IsPlainNumber(number) && ParseDouble(number, d, anyDouble ? nullptr : &exact)) {
@@ -303,39 +302,6 @@ void TParamBinder::BindFloat(TDBParam &param, int column, std::string_view text)
 
 // ---- TOneByOneExecutor ----
 
-namespace {
-// Per kind in lower case: the config.ini value (or a value set by SetCommitCountSetting);
-// empty when the kind's own interval applies.
-std::map<std::string, std::optional<int>> &CommitCounts() {
-  static std::map<std::string, std::optional<int>> counts;
-  return counts;
-}
-} // namespace
-
-int TOneByOneExecutor::LoadCommitCount(const std::string &iniPath, const std::string &kind, int kindDefault) {
-  if (!FileExists(iniPath)) return kindDefault;
-  IniFile ini(iniPath, false);
-  int v = ini.ReadInteger("DBWrite", kind + "CommitCount", -1);
-  return v < 0 ? kindDefault : v;
-}
-
-int TOneByOneExecutor::CommitCountSetting(const std::string &kind, int kindDefault) {
-  auto [it, added] = CommitCounts().try_emplace(LowerCase(kind));
-  if (added) {
-    int v = LoadCommitCount(ConfigIniPath(), kind, -1);
-    if (v >= 0) it->second = v;
-  }
-  return it->second ? *it->second : kindDefault;
-}
-
-void TOneByOneExecutor::SetCommitCountSetting(const std::string &kind, int rows) {
-  std::optional<int> &v = CommitCounts()[LowerCase(kind)];
-  if (rows >= 0)
-    v = rows;
-  else
-    v.reset();
-}
-
 TOneByOneExecutor::TOneByOneExecutor() = default;
 TOneByOneExecutor::~TOneByOneExecutor() = default;
 
@@ -348,23 +314,19 @@ void TOneByOneExecutor::Start() {
   TDBQuery &q = Query();
   TDBConnection &conn = q.Connection();
   dateTrace_.clear();
-  provider_ = LowerCase(conn.ProviderName());
-  batchSize_ = CommitCountSetting(NormalizeDBType(conn.ProviderName()), std::max(1, helper_->GetCommitCount()));
-  unicode_ = conn.SpecificOptions().BoolValue("UseUnicode", false);
+  batchSize_ = commitCount_ ? *commitCount_ : std::max(1, helper_->GetCommitCount());
   // A transaction left open by an earlier item is discarded.
   if (helper_->UseTransaction() && conn.InTransaction()) conn.Rollback();
   if (q.Prepared()) q.Unprepare();
   q.SetSQL(Creator().GetWriteStatement());
-  // With one commit at the end WAL would only add a second copy of every page.
-  if (provider_ == "sqlite" && helper_->UseTransaction() && batchSize_ > 0 && savedJournalMode_.empty())
-    EnterWalWhileWriting(conn);
+  if (helper_->UseTransaction()) Hooks().BeforeTransactions(conn, batchSize_);
   try {
     q.Prepare();
-    if (helper_->UseTransaction()) conn.StartTransaction();
+    if (helper_->UseTransaction()) transaction_.Begin(conn);
     params_.clear();
     for (size_t i = 0; i < (names_ ? names_->size() : 0); ++i)
       params_.push_back(&q.ParamByName(Creator().GetParamName(i)));
-    binder_.Reset(Creator(), *helper_, unicode_, provider_);
+    binder_.Reset(Creator(), *helper_);
   } catch (const std::exception &e) {
     RaiseStatement(q.SQL(), e);
   }
@@ -383,9 +345,8 @@ void TOneByOneExecutor::WriteRecord(int64_t row) {
   TDBQuery &q = Query();
   auto commitPoint = [&] {
     if (helper_->UseTransaction() && batchSize_ > 0 && (row + 1) % batchSize_ == 0) {
-      TDBConnection &conn = q.Connection();
-      if (conn.InTransaction()) conn.Commit();
-      conn.StartTransaction();
+      transaction_.Commit();
+      transaction_.Begin(q.Connection());
     }
   };
   try {
@@ -403,65 +364,17 @@ void TOneByOneExecutor::WriteRecord(int64_t row) {
 
 void TOneByOneExecutor::Finish() {
   TDBQuery &q = Query();
-  if (helper_->UseTransaction() && q.Connection().InTransaction()) q.Connection().Commit();
+  transaction_.Commit();
   q.Unprepare();
   dateTrace_.clear();
-  if (!savedJournalMode_.empty()) LeaveWalWhileWriting(q.Connection());
-}
-
-namespace {
-
-std::string PragmaValue(TDBConnection &conn, const std::string &pragma) {
-  std::unique_ptr<TDBQuery> q = conn.CreateQuery();
-  q->SetSQL("pragma " + pragma);
-  q->Open();
-  std::string v = q->Eof() || q->FieldCount() == 0 ? std::string() : LowerCase(q->Fields(0).AsString());
-  q->Close();
-  return v;
-}
-
-} // namespace
-
-void TOneByOneExecutor::EnterWalWhileWriting(TDBConnection &conn) {
-  // Only a plain file in a rollback-journal mode; memory databases, WAL files and files
-  // without a journal stay as they are. Any refusal leaves the file as it was.
-  try {
-    if (conn.InTransaction()) return;
-    std::string mode = PragmaValue(conn, "journal_mode");
-    if (mode != "delete" && mode != "truncate" && mode != "persist") return;
-    std::string sync = PragmaValue(conn, "synchronous");
-    if (PragmaValue(conn, "journal_mode=wal") != "wal") return;
-    savedJournalMode_ = mode;
-    savedSynchronous_ = sync;
-    conn.ExecSQL("pragma synchronous=normal");
-  } catch (const std::exception &e) {
-    GlobalLog().Debug(std::string("SQLite file keeps its journal mode: ") + e.what());
-  }
-}
-
-void TOneByOneExecutor::LeaveWalWhileWriting(TDBConnection &conn) {
-  std::string mode = std::exchange(savedJournalMode_, std::string());
-  std::string sync = std::exchange(savedSynchronous_, std::string());
-  try {
-    if (conn.InTransaction()) conn.Commit();
-    // Values read back from the file itself: "0".."3" for synchronous, a mode word for the journal.
-    if (!sync.empty() && sync.find_first_not_of("0123") == std::string::npos)
-      conn.ExecSQL("pragma synchronous=" + sync);
-    PragmaValue(conn, "journal_mode=" + mode);
-  } catch (const std::exception &e) {
-    GlobalLog().Debug(std::string("SQLite file stays in WAL mode: ") + e.what());
-  }
+  if (helper_->UseTransaction()) Hooks().AfterTransactions(q.Connection());
 }
 
 // ---- TValuesArrayExecutor ----
 
 void TValuesArrayExecutor::Start() {
   batchSize_ = 500;
-  std::string sql = Creator().GetWriteStatement();
-  if (LowerCase(Query().Connection().ProviderName()) == "mysql") {
-    size_t at = sql.find("insert into");
-    if (at != std::string::npos) sql.replace(at, 11, "insert ignore into");
-  }
+  std::string sql = Hooks().ValuesInsertStatement(Creator().GetWriteStatement());
   // The keyword that opens the value list; a table or column name may hold the word too.
   size_t at = sql.rfind("\r\n  values (");
   at = at == std::string::npos ? sql.find("values") : at + 4;
@@ -523,7 +436,7 @@ void TBatchOperateExecutor::Start() {
   for (auto &r : rows_)
     for (size_t i = 0; i < n; ++i)
       r.values.emplace_back(Creator().GetParamName(i));
-  binder_.Reset(Creator(), *helper_, false, LowerCase(q.Connection().ProviderName()));
+  binder_.Reset(Creator(), *helper_);
   lastRow_ = executedUpTo_ = -1;
 }
 
@@ -539,18 +452,19 @@ void TBatchOperateExecutor::SetValue(int64_t row, int column, TFieldValue value)
 void TBatchOperateExecutor::Execute(size_t count) {
   TDBQuery &q = Query();
   TDBConnection &conn = q.Connection();
+  // Inside a transaction of the caller's, the rows become part of it.
   bool own = helper_->UseTransaction() && !conn.InTransaction();
   try {
     q.Prepare();
-    if (own) conn.StartTransaction();
+    TDBTransaction transaction; // a failing row rolls back the whole batch
+    if (own) transaction.Begin(conn);
     for (size_t r = 0; r < count; ++r) {
       for (size_t i = 0; i < params_.size(); ++i)
         CopyParamValue(rows_[r].values[i], *params_[i]);
       q.Execute();
     }
-    if (own) conn.Commit();
+    transaction.Commit();
   } catch (const std::exception &e) {
-    if (own && conn.InTransaction()) conn.Rollback();
     RaiseStatement(q.SQL(), e);
   }
 }

@@ -1,18 +1,21 @@
 #pragma once
 // Write strategies of the database writer: how the rows of one item reach the target.
 //   "one_by_one"    one prepared parameterised statement, executed per row, committed every
-//                   GetCommitCount rows (or as config.ini sets it)
+//                   SetCommitCount rows (by default the dialect helper's GetCommitCount)
 //   "values_array"  multi-row insert statements of 500 rows with literals
 //   "batch_operate" the parameter insert statement run over arrays of 1000 rows
 //   "loader"        rows gathered 2000 at a time and loaded into the table
 //   "simple_upsert" update, then insert when the update changed no row
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "db/access/DBConnection.h"
+#include "db/access/DBTransaction.h"
 #include "db/access/FieldValue.h"
+#include "engine/WriteHooks.h"
 
 namespace tabuvert {
 
@@ -26,6 +29,11 @@ public:
 
   void SetSqlCreator(TSqlCreator *creator) { sqlCreator_ = creator; }           // not owned
   void SetFieldNames(const std::vector<std::string> *names) { names_ = names; } // not owned
+  // The writer's kind-specific additions (not owned); none: the defaults.
+  void SetHooks(TWriteHooks *hooks) { hooks_ = hooks; }
+  // Rows between two commits for a strategy that commits between rows, before Start; 0: one
+  // commit when the item ends; nullopt (the default): the dialect helper's GetCommitCount.
+  void SetCommitCount(std::optional<int> rows) { commitCount_ = rows; }
   int BatchSize() const { return batchSize_; }
 
   virtual void Start() {}
@@ -38,6 +46,7 @@ public:
 protected:
   TSqlCreator &Creator() const;
   TDBQuery &Query() const;
+  TWriteHooks &Hooks() const;
   const std::string &ColumnName(int column) const;
   void CheckColumn(int column) const;
 
@@ -45,6 +54,8 @@ protected:
   int batchSize_ = 1;
   const std::vector<std::string> *names_ = nullptr;
   TSqlCreator *sqlCreator_ = nullptr;
+  TWriteHooks *hooks_ = nullptr;
+  std::optional<int> commitCount_;
 };
 
 // The strategy of a name; unknown names give "one_by_one".
@@ -57,7 +68,7 @@ std::unique_ptr<TDBWriteExecutor> CreateWriteExecutor(const std::string &strateg
 // unchanged. Shared by the parameter strategies.
 class TParamBinder {
 public:
-  void Reset(TSqlCreator &creator, TDBHelper &helper, bool unicode, const std::string &provider);
+  void Reset(TSqlCreator &creator, const TDBHelper &helper);
   // Raises the conversion error's message; the caller prefixes it.
   void Bind(TDBParam &param, int column, TFieldValue value, std::string *dateTrace);
 
@@ -68,24 +79,15 @@ private:
 
   TSqlCreator *creator_ = nullptr;
   std::vector<TFieldType> kinds_;
-  bool sqlServer_ = false;
-  bool sqlite_ = false;
+  bool numericTextBecomesDouble_ = false;     // the helper's NumericTextBecomesDouble
   std::string text_, lower_, number_, bytes_; // reused, so that binding a value does not allocate
 };
 
 class TOneByOneExecutor : public TDBWriteExecutor {
 public:
   TOneByOneExecutor();
+  // Rolls back the item's open transaction when Finish did not commit it.
   ~TOneByOneExecutor() override;
-
-  // The rows between two commits for a database kind ("Sqlite", "Mysql"): config.ini,
-  // section "DBWrite", key kind + "CommitCount" ("SqliteCommitCount=1000"). 0 commits only
-  // when the item ends; a missing, unreadable or negative value gives the kind's own
-  // interval (the dialect helper's GetCommitCount). Read once per process on first use.
-  static int CommitCountSetting(const std::string &kind, int kindDefault);
-  static int LoadCommitCount(const std::string &iniPath, const std::string &kind, int kindDefault);
-  // Start-up or tests: a fixed value for a kind; a negative value returns it to the kind's own.
-  static void SetCommitCountSetting(const std::string &kind, int rows);
 
   void SetDataSet(TDBQuery *query) override;
   void Start() override;
@@ -97,20 +99,11 @@ public:
   int CommitInterval() const { return batchSize_; }
 
 private:
-  // An SQLite file in a rollback-journal mode is written in WAL mode with synchronous=NORMAL,
-  // so that the commits between rows don't each wait for the disk; Finish puts the file back
-  // into its own modes (which checkpoints the WAL and removes it).
-  void EnterWalWhileWriting(TDBConnection &conn);
-  void LeaveWalWhileWriting(TDBConnection &conn);
-
   std::unique_ptr<TDBHelper> helper_;
-  std::string provider_;
-  bool unicode_ = false;
-  std::string savedJournalMode_; // set while the file is switched to WAL
-  std::string savedSynchronous_;
   std::vector<TDBParam *> params_;
   TParamBinder binder_;
   std::string dateTrace_;
+  TDBTransaction transaction_; // the rows since the last commit point
 };
 
 class TValuesArrayExecutor : public TDBWriteExecutor {

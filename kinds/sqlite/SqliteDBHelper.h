@@ -1,5 +1,6 @@
 #pragma once
-// The SQLite dialect: names in square brackets, INSERT OR REPLACE.
+// The SQLite dialect: names in square brackets, INSERT OR REPLACE, numeric columns that
+// make a double of a number text.
 #include "db/DBHelper.h"
 
 namespace tabuvert {
@@ -10,6 +11,7 @@ public:
   std::string BuildUpsertStatement(const std::string &schema, const std::string &table, const TValueSource &values,
                                    const std::vector<std::string> &fieldNames,
                                    const std::string &keyFieldName) const override;
+  bool NumericTextBecomesDouble() const override { return true; }
   bool HasStringToDateFunction() const override { return false; }
   std::string AddLimit(const std::string &query, int n) const override;
 };

@@ -1,5 +1,12 @@
 #pragma once
-// The SQLite writer: every row through one prepared parameterised statement.
+// The SQLite writer: every row through one prepared parameterised statement. While the rows
+// of an item are committed in several transactions, a file in a rollback-journal mode is
+// written in WAL mode with synchronous=NORMAL, so that a commit does not wait for the disk;
+// after the last commit the file goes back to its own modes (which checkpoints the WAL and
+// removes it). With one commit per item the file keeps its modes: WAL would only add a
+// second copy of every page.
+#include <string>
+
 #include "engine/DBWriter.h"
 
 namespace tabuvert {
@@ -7,6 +14,18 @@ namespace tabuvert {
 class TSqliteWriter : public TUniDBWriter {
 public:
   void ChooseStrategy() override { strategyName_ = "one_by_one"; }
+  // Switches a plain file in a rollback-journal mode (delete, truncate, persist) to WAL when
+  // commitInterval > 0; memory databases, WAL files and files without a journal stay as they
+  // are, and any refusal leaves the file as it was.
+  void BeforeTransactions(TDBConnection &connection, int commitInterval) override;
+  // Puts a switched file back into its own journal mode and synchronous setting; a failure is
+  // logged at debug level and leaves the file in WAL mode.
+  void AfterTransactions(TDBConnection &connection) override;
+
+private:
+  // Set while the file is switched to WAL.
+  std::string savedJournalMode_;
+  std::string savedSynchronous_;
 };
 
 } // namespace tabuvert

@@ -1,15 +1,13 @@
 // Kind names, composed class names, the factories and the dialect helpers.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
-#include "engine/DBConvertObjectFactory.h"
 #include "db/DBDictionary.h"
 #include "db/DBHelper.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
 #include "db/SqlExecutor.h"
 #include "db/access/DBConnection.h"
+#include "engine/DBConvertObjectFactory.h"
 #include "kinds/mysql/MysqlDBHelper.h"
 #include "kinds/mysql/MysqlRegistration.h"
 #include "kinds/sqlite/SqliteDBHelper.h"
@@ -103,31 +101,6 @@ TEST_F(Registered, ObjectFactoryOwnsLogonDictionaryAndExecutorOnOneConnection) {
   convert.SetConnection(&c);
   EXPECT_EQ(convert.GetDBType(), "Sqlite");
   EXPECT_EQ(convert.CreateKindObject<TDBHelper>("DBHelper")->ClassName(), "TSqliteDBHelper");
-}
-
-TEST(ReadBuffer, FromConfigIni) {
-  test::TempDir dir;
-  struct Case {
-    std::string text;
-    int readBuffer;
-    int fetchRows;
-  };
-  const Case cases[] = {
-      {"", 50, 50},
-      {"[DBRead]\nReadBuffer=100\n[Unload]\nReadBuffer=300\n", 100, 100},
-      {"[DBRead]\nReadBuffer=50\n[Unload]\nReadBuffer=200\n", 200, 200},
-      {"[Unload]\nReadBuffer=70000\n", 70000, 50},
-      {"[DBRead]\nReadBuffer=0\n", 0, 50},
-      {"[DBRead]\nReadBuffer=-5\n", -5, 50},
-      {"[DBRead]\nReadBuffer=65535\n", 65535, 65535},
-  };
-  for (const Case &c : cases) {
-    std::string path = dir.File("config.ini");
-    std::ofstream(path) << c.text;
-    EXPECT_EQ(TDBConvertObjectFactory::LoadReadBuffer(path), c.readBuffer) << c.text;
-    EXPECT_EQ(TDBConvertObjectFactory::FetchRowsFor(c.readBuffer), c.fetchRows) << c.text;
-  }
-  EXPECT_EQ(TDBConvertObjectFactory::LoadReadBuffer(dir.File("missing.ini")), 50);
 }
 
 TEST(DialectHelpers, QuotingAndEscaping) {

@@ -7,6 +7,7 @@
 #include "engine/DBConvertObjectFactory.h"
 #include "engine/DBReader.h"
 #include "kinds/sqlite/SqliteRegistration.h"
+#include "platform/ConvertSettings.h"
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
 #include "support/DBConnect.h"
@@ -22,7 +23,6 @@ class SqliteReaderTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { RegisterSqliteClasses(); }
   void SetUp() override {
-    TUniDBReader::SetCountRowsSetting(true); // whatever config.ini says
     conn = test::ConnectSqlite(dir.File("src.db"));
     conn->ExecSQL("create table t (id integer, name text, big integer, amount text, b varbinary(4), "
                   "raw blob, at datetime)");
@@ -135,21 +135,10 @@ TEST_F(SqliteReaderTest, FailedCountGivesMinusOneAndRowsStillRead) {
 }
 
 TEST_F(SqliteReaderTest, CountRowsOffLeavesTheTotalUnknownAndReadsEveryRow) {
-  TUniDBReader::SetCountRowsSetting(false);
+  reader.SetCountRows(false);
   OpenTable();
   EXPECT_EQ(reader.GetRecordCount(), -1);
   EXPECT_EQ(ReadRest().size(), 3u);
-  TUniDBReader::SetCountRowsSetting(true);
-
-  const std::string ini = dir.File("config.ini");
-  EXPECT_TRUE(TUniDBReader::LoadCountRows(ini)); // no file
-  for (auto [text, on] : {std::pair<const char *, bool>{"[DBRead]\nCountRows=0\n", false},
-                          {"[DBRead]\nCountRows=1\n", true},
-                          {"[DBRead]\nReadBuffer=100\n", true},
-                          {"[DBWrite]\nCountRows=0\n", true}}) {
-    WriteFileText(ini, text);
-    EXPECT_EQ(TUniDBReader::LoadCountRows(ini), on) << text;
-  }
 }
 
 TEST_F(SqliteReaderTest, PivotLeavesTheCountUnknownAndDeclareReadsBothWays) {
@@ -230,15 +219,20 @@ TEST_F(SqliteReaderTest, SourceTextsBadFileAndFetchRows) {
   }
 }
 
-TEST_F(SqliteReaderTest, FactoryMakesABoundReaderWithTheReadBuffer) {
+TEST_F(SqliteReaderTest, FactoryMakesABoundReaderWithItsSettings) {
   TDBConvertObjectFactory factory;
   factory.SetConnection(conn.get());
-  for (auto [setting, rows] : {std::pair{70000, 50}, {0, 50}, {65535, 65535}, {200, 200}}) {
-    TDBConvertObjectFactory::SetReadBuffer(setting);
+  EXPECT_EQ(factory.CreateReader()->GetFetchRows(), 50); // the defaults until SetSettings
+  for (auto [setting, rows] : {std::pair{70000, 50}, {0, 50}, {-5, 50}, {65535, 65535}, {200, 200}}) {
+    TConvertSettings settings;
+    settings.ReadBuffer = setting;
+    settings.CountRows = rows != 200;
+    factory.SetSettings(settings);
     std::unique_ptr<TDBReader> made = factory.CreateReader();
-    ASSERT_NE(dynamic_cast<TUniDBReader *>(made.get()), nullptr);
+    auto *uni = dynamic_cast<TUniDBReader *>(made.get());
+    ASSERT_NE(uni, nullptr);
     EXPECT_EQ(made->GetFetchRows(), rows);
-    EXPECT_EQ(static_cast<TUniDBReader *>(made.get())->Connection(), conn.get());
+    EXPECT_EQ(uni->Connection(), conn.get());
+    EXPECT_EQ(uni->CountRows(), settings.CountRows);
   }
-  TDBConvertObjectFactory::SetReadBuffer(50);
 }

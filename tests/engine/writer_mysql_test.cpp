@@ -264,6 +264,31 @@ TEST_F(WriterMysqlTest, BatchAndCommitPointsOfTheMysqlStrategies) {
   }
 }
 
+TEST_F(WriterMysqlTest, MultiRowInsertsSkipTheRowsTheTableRefuses) {
+  TV_REQUIRE_MYSQL(server);
+  TestDatabase db(server, "engine_writer");
+  db.Connection().Exec("create table d (id int primary key)");
+  db.Connection().Exec("insert into d values (2)");
+  auto target = ConnectMysql(db.Server());
+  TDBTableStruct ts;
+  ts.SetDBType("Mysql");
+  ts.TableName = "d";
+  ts.WriteMode = "Append";
+  ts.FetchFieldNamesAndTypes(*target, "select id from d where 1=0");
+  auto writer = TRttiUtil::CreateObjectAs<TUniDBWriter>("UMysqlWriter.TMysqlWriter");
+  writer->SetConnection(target.get());
+  writer->SetTableStruct(&ts);
+  writer->BeforeWork();
+  ASSERT_EQ(writer->StrategyName(), "values_array");
+  for (const char *id : {"1", "2", "3"}) {
+    writer->BeginRecord();
+    writer->SetValue(0, id);
+    writer->Write();
+  }
+  writer->AfterWork(); // the duplicate key does not fail the statement of its batch
+  EXPECT_EQ(db.Connection().Value("select group_concat(id order by id) from d"), "1,2,3");
+}
+
 TEST_F(WriterMysqlTest, FailuresCarryTheStatementAndTheServerMessage) {
   TV_REQUIRE_MYSQL(server);
   TestDatabase db(server, "engine_writer");

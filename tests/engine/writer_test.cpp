@@ -10,10 +10,12 @@
 #include "base/RttiUtil.h"
 #include "db/SqlCreator.h"
 #include "db/access/DBConnection.h"
+#include "engine/DBConvertObjectFactory.h"
 #include "engine/SqlCreatorStatements.h"
 #include "engine/WriteStrategy.h"
 #include "kinds/sqlite/SqliteRegistration.h"
 #include "kinds/sqlite/SqliteWriter.h"
+#include "platform/ConvertSettings.h"
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
 #include "platform/Locale.h"
@@ -48,7 +50,6 @@ class SqliteWriterTest : public ::testing::Test {
 protected:
   void SetUp() override {
     RegisterSqliteClasses();
-    TOneByOneExecutor::SetCommitCountSetting("Sqlite", -1); // the kind's own interval, whatever config.ini says
     path = dir.File("target.db");
     conn = ConnectSqlite(path);
     observer = ConnectSqlite(path);
@@ -229,9 +230,15 @@ TEST_F(SqliteWriterTest, TheCommitIntervalSettingMovesTheCommitPoints) {
   };
   for (const Case &k : {Case{0, {0, 0, 0}}, Case{300, {300, 600, 600}}, Case{-1, {0, 0, 0}}}) {
     SCOPED_TRACE(k.setting);
-    TOneByOneExecutor::SetCommitCountSetting("Sqlite", k.setting);
+    TConvertSettings settings;
+    settings.SetCommitCount("Sqlite", k.setting);
+    settings.SetCommitCount("Mysql", 7); // another kind's interval is not this writer's
+    TDBConvertObjectFactory factory(settings);
+    factory.SetConnection(conn.get());
     conn->ExecSQL("drop table if exists k");
     Writer("create table k (v integer)");
+    writer = factory.CreateWriter();
+    writer->SetTableStruct(&ts);
     writer->BeforeWork();
     WriteRows(0, 300);
     EXPECT_EQ(Count(*observer, "k"), k.countAfter[0]);
@@ -241,27 +248,6 @@ TEST_F(SqliteWriterTest, TheCommitIntervalSettingMovesTheCommitPoints) {
     EXPECT_EQ(Count(*observer, "k"), k.countAfter[2]);
     writer->AfterWork();
     EXPECT_EQ(Count(*observer, "k"), 700);
-  }
-  TOneByOneExecutor::SetCommitCountSetting("Sqlite", -1);
-}
-
-TEST(CommitCountSetting, ReadFromConfigIniPerKind) {
-  TempDir dir;
-  const std::string ini = dir.File("config.ini");
-  EXPECT_EQ(TOneByOneExecutor::LoadCommitCount(ini, "Sqlite", 1000), 1000); // no file
-  struct Case {
-    std::string text;
-    int sqlite, mysql;
-  };
-  for (const Case &k :
-       {Case{"[DBWrite]\nSqliteCommitCount=0\n", 0, 50},
-        Case{"[DBWrite]\nSqliteCommitCount=25000\nMysqlCommitCount=500\n", 25000, 500},
-        Case{"[DBWrite]\nSqliteCommitCount=-5\n", 1000, 50}, Case{"[DBWrite]\nSqliteCommitCount=many\n", 1000, 50},
-        Case{"[DBRead]\nSqliteCommitCount=7\n", 1000, 50}}) {
-    SCOPED_TRACE(k.text);
-    WriteFileText(ini, k.text);
-    EXPECT_EQ(TOneByOneExecutor::LoadCommitCount(ini, "Sqlite", 1000), k.sqlite);
-    EXPECT_EQ(TOneByOneExecutor::LoadCommitCount(ini, "Mysql", 50), k.mysql);
   }
 }
 

@@ -9,7 +9,6 @@
 #include "engine/LogConvertOutputer.h"
 #include "engine/Outputer.h"
 #include "engine/SessionExecutor.h"
-#include "engine/WriteStrategy.h"
 #include "options/ConvertSession.h"
 #include "options/SessionObjectFactory.h"
 #include "platform/FileUtil.h"
@@ -49,8 +48,6 @@ protected:
   void SetUp() override {
     SourceDestFixture::SetUp();
     if (HasFatalFailure() || IsSkipped()) return;
-    // The SQLite default, whatever a config.ini says.
-    TOneByOneExecutor::SetCommitCountSetting("Sqlite", 1000);
     Mysql("create table items (id int primary key, name varchar(20))");
     Mysql("set session max_recursive_iterations = 10000");
     Mysql("insert into items with recursive s(n) as (select 1 union all select n + 1 from s where n < 2500) "
@@ -58,11 +55,6 @@ protected:
     factory_ = std::make_unique<TDBToDBSessionObjectFactory>();
     factory_->SetContext(ctx_);
   }
-  void TearDown() override {
-    TOneByOneExecutor::SetCommitCountSetting("Sqlite", -1);
-    SourceDestFixture::TearDown();
-  }
-
   // Runs a table-to-table session from items to items; the run's log lines.
   Lines RunSession() {
     std::string file = dir_.File("items.uld");
