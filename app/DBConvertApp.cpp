@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "base/Log.h"
 #include "db/access/DBConnection.h"
 #include "platform/ConvertSettings.h"
 #include "platform/KnownFolders.h"
@@ -69,7 +70,13 @@ void TDBConvertApp::CreateDBFactories() {
       ownTargetDBFactory_ = plugins.createDBObjectFactory(targetDBType_);
     targetDBFactory_ = ownTargetDBFactory_.get();
   }
-  const TConvertSettings settings = TConvertSettings::Load(ConfigIniPath());
+  // Read once for the run; without a readable settings folder the defaults hold.
+  TConvertSettings settings;
+  try {
+    settings = TConvertSettings::Load(ConfigIniPath());
+  } catch (const std::exception &e) {
+    GlobalLog().Warn(std::string("Cannot read the settings, using the defaults: ") + e.what());
+  }
   sourceConvertFactory_ = CreateConvertFactory(sourceDBFactory_.get(), settings);
   targetConvertFactory_ = CreateConvertFactory(targetDBFactory_, settings);
 }
