@@ -3,12 +3,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <unistd.h>
 
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
 #include "platform/KnownFolders.h"
 #include "platform/StrUtil.h"
+#include "platform/WritableFile.h"
 
 namespace tabuvert {
 
@@ -16,12 +16,11 @@ namespace {
 
 // Creates the file empty without touching an existing one; the reason when it cannot.
 bool TryCreateFile(const std::string &path, std::string &reason) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
+  TFileHandle fd(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+  if (!fd.Valid()) {
     reason = std::strerror(errno);
     return false;
   }
-  close(fd);
   return true;
 }
 

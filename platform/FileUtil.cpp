@@ -1,5 +1,6 @@
 #include "platform/FileUtil.h"
 
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/Error.h"
+#include "platform/WritableFile.h"
 
 namespace tabuvert {
 
@@ -32,21 +34,19 @@ bool ForceDirectories(const std::string &path) {
 }
 
 bool TryReadFile(const std::string &path, std::string &out) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  TFileHandle fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.Valid()) return false;
   out.clear();
   char buf[65536];
   for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
+    ssize_t n = read(fd.Get(), buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      close(fd);
-      return false;
+      return false; // ReadFileBytes reports the read's errno (a successful close keeps it)
     }
     if (n == 0) break;
     out.append(buf, size_t(n));
   }
-  close(fd);
   return true;
 }
 
@@ -98,33 +98,33 @@ std::string ReadTextFile(const std::string &path) {
   return s;
 }
 
-static void WriteAll(int fd, std::string_view data, const std::string &path) {
+// Writes all of data and closes the file; raises naming the file when either fails.
+static void WriteAllAndClose(TFileHandle fd, std::string_view data, const std::string &path) {
+  assert(fd.Valid());
   size_t done = 0;
   while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    ssize_t n = write(fd.Get(), data.data() + done, data.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       int e = errno;
-      close(fd);
       throw Error("Cannot write file \"" + path + "\". " + std::strerror(e), ErrorKind::IO);
     }
     done += size_t(n);
   }
+  if (int e = fd.Close()) throw Error("Cannot write file \"" + path + "\". " + std::strerror(e), ErrorKind::IO);
 }
 
 void WriteFileText(const std::string &path, std::string_view data, bool privateFile) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, privateFile ? 0600 : 0666);
-  if (fd < 0) throw Error("Cannot create file \"" + path + "\". " + std::strerror(errno), ErrorKind::IO);
-  if (privateFile) fchmod(fd, 0600);
-  WriteAll(fd, data, path);
-  if (close(fd) != 0) throw Error("Cannot write file \"" + path + "\". " + std::strerror(errno), ErrorKind::IO);
+  TFileHandle fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, privateFile ? 0600 : 0666));
+  if (!fd.Valid()) throw Error("Cannot create file \"" + path + "\". " + std::strerror(errno), ErrorKind::IO);
+  if (privateFile) fchmod(fd.Get(), 0600);
+  WriteAllAndClose(std::move(fd), data, path);
 }
 
 void AppendFileText(const std::string &path, std::string_view data) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) throw Error("Cannot open file \"" + path + "\". " + std::strerror(errno), ErrorKind::IO);
-  WriteAll(fd, data, path);
-  if (close(fd) != 0) throw Error("Cannot write file \"" + path + "\". " + std::strerror(errno), ErrorKind::IO);
+  TFileHandle fd(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+  if (!fd.Valid()) throw Error("Cannot open file \"" + path + "\". " + std::strerror(errno), ErrorKind::IO);
+  WriteAllAndClose(std::move(fd), data, path);
 }
 
 bool CopyFileTo(const std::string &from, const std::string &to) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+
+#include "platform/Error.h"
 #include "platform/FileUtil.h"
 #include "platform/IniFile.h"
 #include "platform/NameValueList.h"
@@ -90,4 +93,35 @@ TEST(FileUtil, BackupAndPaths) {
   EXPECT_EQ(ExtractFileName("/a/c.uld"), "c.uld");
   EXPECT_EQ(SplitLines("a\r\nb\nc\r"), (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(ReplaceAllText("a.B.b", "b", "x"), "a.x.x");
+}
+
+// A read or write that fails half-way closes its file and names the cause of the failure.
+TEST(FileUtil, FailuresCloseTheFileAndNameTheirCause) {
+  test::TempDir d;
+  struct Case {
+    const char *what;
+    std::function<void()> run;
+    std::string message; // the start of the error text
+  };
+  const std::string dir = d.Path();
+  const Case cases[] = {
+      {"read a folder", [&] { ReadFileBytes(dir); }, "Cannot open file \"" + dir + "\". Is a directory"},
+      {"write a full device", [] { WriteFileText("/dev/full", "x"); },
+       "Cannot write file \"/dev/full\". No space left on device"},
+      {"append to a full device", [] { AppendFileText("/dev/full", "x"); },
+       "Cannot write file \"/dev/full\". No space left on device"},
+      {"create in a missing folder", [&] { WriteFileText(dir + "/no/f.txt", "x"); },
+       "Cannot create file \"" + dir + "/no/f.txt\". No such file or directory"},
+  };
+  for (const Case &c : cases) {
+    const int before = test::OpenDescriptorCount();
+    try {
+      c.run();
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const Error &e) {
+      EXPECT_EQ(std::string(e.what()), c.message) << c.what;
+      EXPECT_EQ(e.kind(), ErrorKind::IO) << c.what;
+    }
+    EXPECT_EQ(test::OpenDescriptorCount(), before) << c.what;
+  }
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Shared test helpers: temporary folders, and the addresses of the test servers.
+// Shared test helpers: temporary folders, open descriptors.
 #include <string>
 
 namespace tabuvert::test {
@@ -15,5 +15,8 @@ public:
 private:
   std::string path_;
 };
+
+// The file descriptors this process has open now (to show that a path leaves none behind).
+int OpenDescriptorCount();
 
 } // namespace tabuvert::test
