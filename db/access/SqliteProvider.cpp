@@ -2,7 +2,9 @@
 // position, rows stepped one at a time.
 #include <sqlite3.h>
 
+#include <cassert>
 #include <charconv>
+#include <memory>
 #include <set>
 
 #include "db/access/DBConnection.h"
@@ -69,6 +71,24 @@ TFieldType SqliteFieldKind(std::string_view declaredType) {
 
 namespace {
 
+// Owners of sqlite3 handles. A connection is closed with sqlite3_close_v2, which would keep
+// it open as long as a statement of it lives: every statement is finalized before it.
+struct DbCloser {
+  void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
+};
+using DbPtr = std::unique_ptr<sqlite3, DbCloser>;
+
+struct StmtFinalizer {
+  void operator()(sqlite3_stmt *stmt) const { sqlite3_finalize(stmt); }
+};
+using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+
+// Text that sqlite3 allocated (an error message), freed with sqlite3_free.
+struct SqliteFree {
+  void operator()(char *p) const { sqlite3_free(p); }
+};
+using SqliteText = std::unique_ptr<char, SqliteFree>;
+
 class TSqliteQuery;
 
 class TSqliteConnection : public TDBConnection {
@@ -79,16 +99,16 @@ public:
   void Connect() override {
     if (db_) return;
     if (Database().empty()) throw Error("Database file name is empty", ErrorKind::Connect);
-    sqlite3 *db = nullptr;
-    int rc = sqlite3_open_v2(Database().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3 *raw = nullptr;
+    int rc = sqlite3_open_v2(Database().c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    DbPtr db(raw); // also a failed open gives a handle (with its message) to close
     if (rc != SQLITE_OK) {
-      std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-      sqlite3_close(db);
+      std::string msg = db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc);
       throw Error(msg + ": " + Database(), ErrorKind::Connect);
     }
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 5000);
-    db_ = db;
+    sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_busy_timeout(db.get(), 5000);
+    db_ = std::move(db);
   }
   void Disconnect() override;
   bool Connected() const override { return db_ != nullptr; }
@@ -100,22 +120,22 @@ public:
   }
   void Commit() override { ExecSQL("COMMIT"); }
   void Rollback() override { ExecSQL("ROLLBACK"); }
-  bool InTransaction() const override { return db_ && !sqlite3_get_autocommit(db_); }
+  bool InTransaction() const override { return db_ && !sqlite3_get_autocommit(db_.get()); }
 
   std::unique_ptr<TDBQuery> CreateQuery() override;
   TDBMetaData GetMetaData(std::string_view kind, const NameValueList &restrictions) override;
 
   sqlite3 *Handle() {
     if (!db_) throw Error("Connection is not opened", ErrorKind::Connect);
-    return db_;
+    return db_.get();
   }
-  [[noreturn]] void Raise() { throw Error(db_ ? sqlite3_errmsg(db_) : "Connection is not opened"); }
+  [[noreturn]] void Raise() { throw Error(db_ ? sqlite3_errmsg(db_.get()) : "Connection is not opened"); }
 
   std::set<TSqliteQuery *> queries_;
 
 private:
   TDBMetaData Tables(const NameValueList &r);
-  sqlite3 *db_ = nullptr;
+  DbPtr db_;
 };
 
 class TSqliteQuery : public TDBQuery {
@@ -133,60 +153,57 @@ public:
   }
 
 protected:
+  // Prepares the first statement of the text (none for a text of only blanks or comments);
+  // on an error nothing stays prepared.
   void DoPrepare() override {
+    assert(!stmt_);
     const char *tail = nullptr;
     const std::string &sql = NativeSQL();
-    if (sqlite3_prepare_v2(conn_.Handle(), sql.c_str(), int(sql.size()), &stmt_, &tail) != SQLITE_OK) {
-      stmt_ = nullptr;
-      conn_.Raise();
-    }
+    sqlite3_stmt *raw = nullptr;
+    int rc = sqlite3_prepare_v2(conn_.Handle(), sql.c_str(), int(sql.size()), &raw, &tail);
+    StmtPtr stmt(raw);
+    if (rc != SQLITE_OK) conn_.Raise();
     rest_ = tail ? Trim(std::string_view(tail)) : std::string();
-    if (!rest_.empty() && ParamCount() > 0) {
-      DoUnprepare();
-      throw Error("A statement with parameters must be alone in its text");
-    }
+    if (!rest_.empty() && ParamCount() > 0) throw Error("A statement with parameters must be alone in its text");
+    stmt_ = std::move(stmt);
   }
-  void DoUnprepare() override {
-    sqlite3_finalize(stmt_);
-    stmt_ = nullptr;
-  }
+  void DoUnprepare() override { stmt_.reset(); }
   int64_t DoExecute() override {
-    if (stmt_) {
+    if (sqlite3_stmt *stmt = stmt_.get()) {
       Bind();
       int rc;
-      while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
+      while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
       }
-      sqlite3_reset(stmt_);
+      sqlite3_reset(stmt);
       if (rc != SQLITE_DONE) conn_.Raise();
     }
     if (!rest_.empty()) { // further statements of a text without parameters
-      char *err = nullptr;
-      if (sqlite3_exec(conn_.Handle(), rest_.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-        std::string msg = err ? err : "error";
-        sqlite3_free(err);
-        throw Error(msg);
-      }
+      char *raw = nullptr;
+      int rc = sqlite3_exec(conn_.Handle(), rest_.c_str(), nullptr, nullptr, &raw);
+      SqliteText err(raw);
+      if (rc != SQLITE_OK) throw Error(err ? err.get() : "error");
     }
     lastInsertId_ = sqlite3_last_insert_rowid(conn_.Handle());
     return sqlite3_changes64(conn_.Handle());
   }
   bool DoOpen() override {
-    if (!stmt_) return false;
+    sqlite3_stmt *stmt = stmt_.get();
+    if (!stmt) return false;
     Bind();
-    int rc = sqlite3_step(stmt_);
+    int rc = sqlite3_step(stmt);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-      sqlite3_reset(stmt_);
+      sqlite3_reset(stmt);
       conn_.Raise();
     }
-    int n = sqlite3_column_count(stmt_);
+    int n = sqlite3_column_count(stmt);
     fields_.clear();
     fields_.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
-      const char *decl = sqlite3_column_decltype(stmt_, i);
+      const char *decl = sqlite3_column_decltype(stmt, i);
       TFieldType kind = decl ? SqliteFieldKind(decl) : TFieldType::ftUnknown;
-      if (kind == TFieldType::ftUnknown && rc == SQLITE_ROW) kind = KindOfValue(sqlite3_column_type(stmt_, i));
+      if (kind == TFieldType::ftUnknown && rc == SQLITE_ROW) kind = KindOfValue(sqlite3_column_type(stmt, i));
       if (kind == TFieldType::ftUnknown) kind = TFieldType::ftString;
-      TDBField f(sqlite3_column_name(stmt_, i), kind);
+      TDBField f(sqlite3_column_name(stmt, i), kind);
       if (decl) {
         f.SetNativeType(UpperCase(decl));
         f.SetSize(DeclaredSize(decl));
@@ -198,7 +215,9 @@ protected:
     return true;
   }
   bool DoFetch() override {
-    int rc = sqlite3_step(stmt_);
+    sqlite3_stmt *stmt = stmt_.get();
+    assert(stmt); // rows are fetched only from a result that Open found
+    int rc = sqlite3_step(stmt);
     if (rc == SQLITE_ROW) {
       ReadRow();
       return true;
@@ -209,7 +228,7 @@ protected:
     return false;
   }
   void DoClose() override {
-    if (stmt_) sqlite3_reset(stmt_);
+    if (stmt_) sqlite3_reset(stmt_.get());
   }
 
 private:
@@ -224,29 +243,34 @@ private:
   }
 
   void Bind() {
-    sqlite3_reset(stmt_);
+    sqlite3_stmt *stmt = stmt_.get();
+    assert(stmt);
+    sqlite3_reset(stmt);
     const std::vector<size_t> &places = ParamPlaces();
+    // Each place has its marker ("?" at the place's position); a text without places may
+    // hold markers of its own, which then stay NULL.
+    assert(places.size() <= size_t(sqlite3_bind_parameter_count(stmt)));
     for (size_t k = 0; k < places.size(); ++k) {
       const TDBParam &p = Params(places[k]);
       int idx = int(k + 1), rc = SQLITE_OK;
       switch (p.ValueKind()) {
-      case TParamValueKind::Null: rc = sqlite3_bind_null(stmt_, idx); break;
-      case TParamValueKind::Int64: rc = sqlite3_bind_int64(stmt_, idx, p.Int64Value()); break;
+      case TParamValueKind::Null: rc = sqlite3_bind_null(stmt, idx); break;
+      case TParamValueKind::Int64: rc = sqlite3_bind_int64(stmt, idx, p.Int64Value()); break;
       case TParamValueKind::UInt64:
         if (p.UInt64Value() <= uint64_t(INT64_MAX)) {
-          rc = sqlite3_bind_int64(stmt_, idx, int64_t(p.UInt64Value()));
+          rc = sqlite3_bind_int64(stmt, idx, int64_t(p.UInt64Value()));
         } else { // kept exact as its decimal text
           char buf[24];
           auto r = std::to_chars(buf, buf + sizeof buf, p.UInt64Value());
-          rc = sqlite3_bind_text(stmt_, idx, buf, int(r.ptr - buf), SQLITE_TRANSIENT);
+          rc = sqlite3_bind_text(stmt, idx, buf, int(r.ptr - buf), SQLITE_TRANSIENT);
         }
         break;
-      case TParamValueKind::Double: rc = sqlite3_bind_double(stmt_, idx, p.DoubleValue()); break;
+      case TParamValueKind::Double: rc = sqlite3_bind_double(stmt, idx, p.DoubleValue()); break;
       case TParamValueKind::Text:
-        rc = sqlite3_bind_text64(stmt_, idx, p.Bytes().data(), p.Bytes().size(), SQLITE_STATIC, SQLITE_UTF8);
+        rc = sqlite3_bind_text64(stmt, idx, p.Bytes().data(), p.Bytes().size(), SQLITE_STATIC, SQLITE_UTF8);
         break;
       case TParamValueKind::Blob:
-        rc = sqlite3_bind_blob64(stmt_, idx, p.Bytes().data(), p.Bytes().size(), SQLITE_STATIC);
+        rc = sqlite3_bind_blob64(stmt, idx, p.Bytes().data(), p.Bytes().size(), SQLITE_STATIC);
         break;
       }
       if (rc != SQLITE_OK) conn_.Raise();
@@ -254,31 +278,33 @@ private:
   }
 
   void ReadRow() {
+    sqlite3_stmt *stmt = stmt_.get();
+    assert(stmt && int(fields_.size()) == sqlite3_column_count(stmt));
     char buf[32];
     for (size_t i = 0; i < fields_.size(); ++i) {
       TDBField &f = fields_[i];
       int c = int(i);
-      switch (sqlite3_column_type(stmt_, c)) {
+      switch (sqlite3_column_type(stmt, c)) {
       case SQLITE_NULL: f.SetNull(); break;
       case SQLITE_INTEGER: {
-        auto r = std::to_chars(buf, buf + sizeof buf, sqlite3_column_int64(stmt_, c));
+        auto r = std::to_chars(buf, buf + sizeof buf, sqlite3_column_int64(stmt, c));
         f.SetOwnedValue(std::string_view(buf, size_t(r.ptr - buf)));
         break;
       }
       case SQLITE_FLOAT: { // shortest text that reads back as the same double
-        auto r = std::to_chars(buf, buf + sizeof buf, sqlite3_column_double(stmt_, c));
+        auto r = std::to_chars(buf, buf + sizeof buf, sqlite3_column_double(stmt, c));
         f.SetOwnedValue(std::string_view(buf, size_t(r.ptr - buf)));
         break;
       }
       case SQLITE_BLOB: {
-        const void *p = sqlite3_column_blob(stmt_, c);
-        int n = sqlite3_column_bytes(stmt_, c);
+        const void *p = sqlite3_column_blob(stmt, c);
+        int n = sqlite3_column_bytes(stmt, c);
         f.SetValue(p ? std::string_view(static_cast<const char *>(p), size_t(n)) : std::string_view("", 0));
         break;
       }
       default: {
-        const unsigned char *p = sqlite3_column_text(stmt_, c);
-        int n = sqlite3_column_bytes(stmt_, c);
+        const unsigned char *p = sqlite3_column_text(stmt, c);
+        int n = sqlite3_column_bytes(stmt, c);
         f.SetValue(p ? std::string_view(reinterpret_cast<const char *>(p), size_t(n)) : std::string_view("", 0));
       }
       }
@@ -286,7 +312,7 @@ private:
   }
 
   TSqliteConnection &conn_;
-  sqlite3_stmt *stmt_ = nullptr;
+  StmtPtr stmt_; // the text's first statement
   std::string rest_;
   bool gone_ = false;
 };
@@ -295,8 +321,9 @@ void TSqliteConnection::Disconnect() {
   if (!db_) return;
   for (TSqliteQuery *q : std::set<TSqliteQuery *>(queries_))
     q->Release();
-  sqlite3_close_v2(db_);
-  db_ = nullptr;
+  // Every statement is finalized, so the file is closed now and not when the last goes.
+  assert(sqlite3_next_stmt(db_.get(), nullptr) == nullptr);
+  db_.reset();
 }
 
 TSqliteConnection::~TSqliteConnection() {

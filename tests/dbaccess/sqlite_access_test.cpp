@@ -351,6 +351,42 @@ TEST(SqliteConnection, QueryOutlivingItsConnectionFailsCleanly) {
   EXPECT_THROW(q->SetSQL("select 2"), Error);
 }
 
+// sqlite3 keeps the file open while any statement of the connection lives: a statement left
+// behind by a failing path would hold the file past Disconnect.
+TEST(SqliteConnection, DisconnectClosesTheFileAfterEveryKindOfStatement) {
+  test::TempDir dir;
+  auto c = TDBConnection::Create("SQLite");
+  c->SetDatabase(dir.File("f.db"));
+  const int before = test::OpenDescriptorCount();
+  c->Connect();
+  c->ExecSQL("create table t(a integer); insert into t values(1),(2),(3)");
+  auto query = [&](const std::string &sql) {
+    auto q = c->CreateQuery();
+    q->SetSQL(sql);
+    return q;
+  };
+  auto syntax = query("selec 1");                // refused by the parser
+  auto notAlone = query("select :a; select 2");  // prepared, then refused
+  auto failingRest = query("select 1; selec 2"); // the first runs, the rest fails
+  auto halfRead = query("select a from t");      // left open in the middle
+  auto bound = query("select a from t where a > :min");
+  EXPECT_THROW(syntax->Execute(), Error);
+  EXPECT_THROW(notAlone->Execute(), Error);
+  EXPECT_THROW(failingRest->Execute(), Error);
+  halfRead->Open();
+  halfRead->Next();
+  bound->ParamByName("min").SetInt64(1);
+  bound->Open();
+  EXPECT_GT(test::OpenDescriptorCount(), before);
+  c->Disconnect();
+  EXPECT_FALSE(halfRead->Active());
+  EXPECT_EQ(test::OpenDescriptorCount(), before);
+  // A failed opening leaves nothing open either.
+  c->SetDatabase(dir.File("missing/f.db"));
+  EXPECT_THROW(c->Connect(), Error);
+  EXPECT_EQ(test::OpenDescriptorCount(), before);
+}
+
 TEST(SqliteConnection, OpenErrorsAndVersion) {
   auto c = TDBConnection::Create("sqlite");
   EXPECT_EQ(c->ProviderName(), "SQLite");
