@@ -13,6 +13,7 @@
 #include <mysql.h>
 #include <mysqld_error.h>
 
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -121,10 +122,33 @@ void SetBitValue(TDBField &f, std::string_view bytes) {
   f.SetOwnedValue(std::string_view(buf, size_t(r.ptr - buf)));
 }
 
+// Owners of libmariadb handles, each released by the matching call. A statement or a result
+// goes before the connection it came from (mysql_close leaves a statement detached, but a
+// streamed result still points at its connection).
+struct MysqlCloser {
+  void operator()(MYSQL *h) const { mysql_close(h); }
+};
+using MysqlPtr = std::unique_ptr<MYSQL, MysqlCloser>;
+
+struct StmtCloser {
+  void operator()(MYSQL_STMT *stmt) const { mysql_stmt_close(stmt); }
+};
+using StmtPtr = std::unique_ptr<MYSQL_STMT, StmtCloser>;
+
+// Freeing a streamed result reads and drops what is left of it.
+struct ResultFreer {
+  void operator()(MYSQL_RES *res) const { mysql_free_result(res); }
+};
+using ResultPtr = std::unique_ptr<MYSQL_RES, ResultFreer>;
+
 class TMysqlQuery;
 
+// One server session of a connection: owns its connected handle, closed with the session.
 struct Session {
-  MYSQL *h = nullptr;
+  explicit Session(MysqlPtr handle) : conn(std::move(handle)) { assert(conn); }
+  MYSQL *h() const { return conn.get(); }
+
+  MysqlPtr conn;
   TMysqlQuery *busy = nullptr; // the query whose streamed result is pending
 };
 
@@ -140,7 +164,7 @@ public:
   void Disconnect() override;
   bool Connected() const override { return !sessions_.empty(); }
   std::string ServerVersion() const override {
-    return sessions_.empty() ? std::string() : mysql_get_server_info(sessions_[0]->h);
+    return sessions_.empty() ? std::string() : mysql_get_server_info(sessions_[0]->h());
   }
 
   void StartTransaction() override {
@@ -172,15 +196,14 @@ public:
     return *sessions_.back();
   }
 
-  // Ends the statement running on the session (KILL QUERY from a session of its own), so
-  // that a result abandoned half-way is not read to its end. Failures are ignored: the
-  // rows are then read and dropped as before.
+  // Ends the statement running on the session (KILL QUERY from a session of its own, closed
+  // at once), so that a result abandoned half-way is not read to its end. Failures are
+  // ignored: the rows are then read and dropped as before.
   void EndStatementOn(Session &s) {
     try {
       std::unique_ptr<Session> other = OpenSession();
-      std::string sql = "KILL QUERY " + std::to_string(mysql_thread_id(s.h));
-      mysql_query(other->h, sql.c_str());
-      mysql_close(other->h);
+      std::string sql = "KILL QUERY " + std::to_string(mysql_thread_id(s.h()));
+      mysql_query(other->h(), sql.c_str());
     } catch (...) {
     }
   }
@@ -188,9 +211,12 @@ public:
   std::set<TMysqlQuery *> queries_;
 
 private:
+  // A connected session with this connection's settings; raises (kind Connect) with the
+  // server's message, and then nothing is left open.
   std::unique_ptr<Session> OpenSession() {
-    MYSQL *h = mysql_init(nullptr);
-    if (!h) throw Error("Out of memory", ErrorKind::Connect);
+    MysqlPtr handle(mysql_init(nullptr));
+    if (!handle) throw Error("Out of memory", ErrorKind::Connect);
+    MYSQL *h = handle.get();
     unsigned int timeout = 30;
     my_bool noLocalInfile = 0;
     mysql_options(h, MYSQL_SET_CHARSET_NAME, "utf8mb4");
@@ -199,28 +225,20 @@ private:
     const char *db = Database().empty() ? nullptr : Database().c_str();
     unsigned port = Port() > 0 ? unsigned(Port()) : 3306u;
     if (!mysql_real_connect(h, Server().c_str(), Username().c_str(), Password().c_str(), db, port, nullptr,
-                            CLIENT_MULTI_RESULTS)) {
-      std::string msg = mysql_error(h);
-      mysql_close(h);
-      throw Error(msg, ErrorKind::Connect);
-    }
+                            CLIENT_MULTI_RESULTS))
+      throw Error(mysql_error(h), ErrorKind::Connect);
     // A long streamed read pauses the server while the rows are written elsewhere.
     if (mysql_query(h, "SET SESSION net_read_timeout = GREATEST(@@session.net_read_timeout, 600), "
-                       "net_write_timeout = GREATEST(@@session.net_write_timeout, 3600)")) {
-      std::string msg = mysql_error(h);
-      mysql_close(h);
-      throw Error(msg, ErrorKind::Connect);
-    }
-    auto s = std::make_unique<Session>();
-    s->h = h;
-    return s;
+                       "net_write_timeout = GREATEST(@@session.net_write_timeout, 3600)"))
+      throw Error(mysql_error(h), ErrorKind::Connect);
+    return std::make_unique<Session>(std::move(handle));
   }
 
   void RunOnMain(const char *sql) {
     if (sessions_.empty()) throw Error("Connection is not opened", ErrorKind::Connect);
     Session &s = *sessions_[0];
     if (s.busy) throw Error("Commands out of sync: a result is still being read on this connection");
-    if (mysql_query(s.h, sql)) throw Error(mysql_error(s.h));
+    if (mysql_query(s.h(), sql)) throw Error(mysql_error(s.h()));
   }
 
   std::vector<std::unique_ptr<Session>> sessions_;
@@ -231,10 +249,9 @@ private:
 void DrainResults(MYSQL *h) {
   int rc;
   while ((rc = mysql_next_result(h)) == 0) {
-    if (MYSQL_RES *r = mysql_use_result(h)) {
-      while (mysql_fetch_row(r)) {
+    if (ResultPtr r{mysql_use_result(h)}) {
+      while (mysql_fetch_row(r.get())) {
       }
-      mysql_free_result(r);
     }
   }
   if (rc > 0) throw Error(mysql_error(h));
@@ -266,8 +283,7 @@ protected:
     PrepareOn(conn_.SessionFor(this));
   }
   void DoUnprepare() override {
-    if (stmt_) mysql_stmt_close(stmt_);
-    stmt_ = nullptr;
+    stmt_.reset();
     stmtSession_ = nullptr;
     textFallback_ = false;
   }
@@ -275,30 +291,31 @@ protected:
   int64_t DoExecute() override {
     Session &s = conn_.SessionFor(this);
     if (UseStatement(s)) {
+      assert(stmtSession_ == &s); // a statement runs on the session it was prepared on
+      MYSQL_STMT *stmt = stmt_.get();
       BindParams();
-      if (mysql_stmt_execute(stmt_)) RaiseStmt();
-      int64_t n = int64_t(mysql_stmt_affected_rows(stmt_));
-      lastInsertId_ = int64_t(mysql_stmt_insert_id(stmt_));
-      mysql_stmt_free_result(stmt_);
-      while (mysql_stmt_more_results(stmt_)) {
-        if (mysql_stmt_next_result(stmt_) > 0) RaiseStmt();
-        mysql_stmt_free_result(stmt_);
+      if (mysql_stmt_execute(stmt)) RaiseStmt();
+      int64_t n = int64_t(mysql_stmt_affected_rows(stmt));
+      lastInsertId_ = int64_t(mysql_stmt_insert_id(stmt));
+      mysql_stmt_free_result(stmt);
+      while (mysql_stmt_more_results(stmt)) {
+        if (mysql_stmt_next_result(stmt) > 0) RaiseStmt();
+        mysql_stmt_free_result(stmt);
       }
       return n == -1 ? 0 : n;
     }
     RunText(s);
     int64_t n = 0;
-    if (MYSQL_RES *r = mysql_use_result(s.h)) {
-      while (mysql_fetch_row(r)) {
+    if (ResultPtr r{mysql_use_result(s.h())}) {
+      while (mysql_fetch_row(r.get())) {
       }
-      mysql_free_result(r);
-    } else if (mysql_field_count(s.h) != 0) {
-      throw Error(mysql_error(s.h));
+    } else if (mysql_field_count(s.h()) != 0) {
+      throw Error(mysql_error(s.h()));
     } else {
-      n = int64_t(mysql_affected_rows(s.h));
-      lastInsertId_ = int64_t(mysql_insert_id(s.h));
+      n = int64_t(mysql_affected_rows(s.h()));
+      lastInsertId_ = int64_t(mysql_insert_id(s.h()));
     }
-    DrainResults(s.h);
+    DrainResults(s.h());
     return n;
   }
 
@@ -307,18 +324,18 @@ protected:
     fields_.clear();
     if (UseStatement(s) || PrepareForFloats(s)) return OpenStatement(s);
     RunText(s);
-    res_ = mysql_use_result(s.h);
+    res_.reset(mysql_use_result(s.h()));
     ended_ = false;
     if (!res_) {
-      if (mysql_field_count(s.h) != 0) throw Error(mysql_error(s.h));
-      rowsAffected_ = int64_t(mysql_affected_rows(s.h));
-      DrainResults(s.h);
+      if (mysql_field_count(s.h()) != 0) throw Error(mysql_error(s.h()));
+      rowsAffected_ = int64_t(mysql_affected_rows(s.h()));
+      DrainResults(s.h());
       return false;
     }
     session_ = &s;
     s.busy = this;
-    unsigned n = mysql_num_fields(res_);
-    MakeFields(mysql_fetch_fields(res_), n);
+    unsigned n = mysql_num_fields(res_.get());
+    MakeFields(mysql_fetch_fields(res_.get()), n);
     return FetchText();
   }
 
@@ -329,46 +346,46 @@ protected:
     session_ = nullptr;
     bool interrupted = s && (res_ || stmtOpen_) && EndUnreadRows(*s);
     if (res_) {
-      mysql_free_result(res_); // reads and drops what is left of the result
-      res_ = nullptr;
+      res_.reset(); // reads and drops what is left of the result
       if (s) {
         s->busy = nullptr;
         if (!interrupted) {
-          DrainResults(s->h);
+          DrainResults(s->h());
         } else {
           try {
-            DrainResults(s->h);
+            DrainResults(s->h());
           } catch (const Error &) { // the interruption itself
           }
         }
       }
     }
     if (stmtOpen_) {
+      assert(stmt_);
       stmtOpen_ = false;
-      mysql_stmt_free_result(stmt_);
-      while (mysql_stmt_more_results(stmt_)) {
-        if (mysql_stmt_next_result(stmt_) != 0) break;
-        mysql_stmt_free_result(stmt_);
+      MYSQL_STMT *stmt = stmt_.get();
+      mysql_stmt_free_result(stmt);
+      while (mysql_stmt_more_results(stmt)) {
+        if (mysql_stmt_next_result(stmt) != 0) break;
+        mysql_stmt_free_result(stmt);
       }
       if (s) s->busy = nullptr;
     }
   }
 
 private:
+  // Prepares the statement on the session; a statement the server refuses is released
+  // before its error is raised.
   void PrepareOn(Session &s) {
     DoUnprepare();
     const std::string &sql = NativeSQL();
-    stmt_ = mysql_stmt_init(s.h);
-    if (!stmt_) throw Error("Out of memory");
-    if (mysql_stmt_prepare(stmt_, sql.c_str(), sql.size())) {
-      unsigned err = mysql_stmt_errno(stmt_);
-      std::string msg = mysql_stmt_error(stmt_);
-      mysql_stmt_close(stmt_);
-      stmt_ = nullptr;
-      if (err != ER_UNSUPPORTED_PS) throw Error(msg);
+    StmtPtr stmt(mysql_stmt_init(s.h()));
+    if (!stmt) throw Error("Out of memory");
+    if (mysql_stmt_prepare(stmt.get(), sql.c_str(), sql.size())) {
+      if (mysql_stmt_errno(stmt.get()) != ER_UNSUPPORTED_PS) throw Error(mysql_stmt_error(stmt.get()));
       textFallback_ = true; // the server cannot prepare it: escaped literals
       return;
     }
+    stmt_ = std::move(stmt);
     stmtSession_ = &s;
   }
 
@@ -393,29 +410,27 @@ private:
     }
     if (!stmt_) return false;
     bool hasFloat = false;
-    if (MYSQL_RES *meta = mysql_stmt_result_metadata(stmt_)) {
-      const MYSQL_FIELD *defs = mysql_fetch_fields(meta);
-      for (unsigned i = 0; i < mysql_num_fields(meta); ++i)
+    if (ResultPtr meta{mysql_stmt_result_metadata(stmt_.get())}) {
+      const MYSQL_FIELD *defs = mysql_fetch_fields(meta.get());
+      for (unsigned i = 0; i < mysql_num_fields(meta.get()); ++i)
         if (defs[i].type == MYSQL_TYPE_FLOAT) hasFloat = true;
-      mysql_free_result(meta);
     }
     if (!hasFloat) {
-      mysql_stmt_close(stmt_);
-      stmt_ = nullptr;
+      stmt_.reset();
       stmtSession_ = nullptr;
     }
     return hasFloat;
   }
 
-  [[noreturn]] void RaiseStmt() { throw Error(mysql_stmt_error(stmt_)); }
+  [[noreturn]] void RaiseStmt() { throw Error(mysql_stmt_error(stmt_.get())); }
 
   void RunText(Session &s) {
     const std::string *sql = &SQL();
     if (textFallback_) {
-      BuildLiteralText(s.h);
+      BuildLiteralText(s.h());
       sql = &text_;
     }
-    if (mysql_real_query(s.h, sql->data(), sql->size())) throw Error(mysql_error(s.h));
+    if (mysql_real_query(s.h(), sql->data(), sql->size())) throw Error(mysql_error(s.h()));
   }
 
   // The statement with every parameter place replaced by the value as an SQL literal,
@@ -483,17 +498,19 @@ private:
   }
 
   bool FetchText() {
-    MYSQL_ROW row = mysql_fetch_row(res_);
+    assert(res_ && session_ && session_->busy == this); // a streamed result open on its session
+    MYSQL_ROW row = mysql_fetch_row(res_.get());
     if (!row) {
       ended_ = true;
-      unsigned err = mysql_errno(session_->h);
-      std::string msg = mysql_error(session_->h);
+      unsigned err = mysql_errno(session_->h());
+      std::string msg = mysql_error(session_->h());
       for (auto &f : fields_)
         f.SetNull();
       if (err) throw Error(msg);
       return false;
     }
-    unsigned long *lengths = mysql_fetch_lengths(res_);
+    unsigned long *lengths = mysql_fetch_lengths(res_.get());
+    assert(lengths && fields_.size() == mysql_num_fields(res_.get()));
     for (size_t i = 0; i < fields_.size(); ++i) {
       if (!row[i]) {
         fields_[i].SetNull();
@@ -543,30 +560,34 @@ private:
         break;
       }
     }
-    if (mysql_stmt_bind_param(stmt_, binds_.data())) RaiseStmt();
+    // Every marker of the statement is a parsed place (a text without places binds none,
+    // and the server reports a marker it finds then).
+    assert(stmt_ && (places.empty() || mysql_stmt_param_count(stmt_.get()) == places.size()));
+    if (mysql_stmt_bind_param(stmt_.get(), binds_.data())) RaiseStmt();
   }
 
   bool OpenStatement(Session &s) {
+    assert(stmt_ && stmtSession_ == &s); // prepared on the session it runs on
     BindParams();
-    if (mysql_stmt_execute(stmt_)) RaiseStmt();
-    MYSQL_RES *meta = mysql_stmt_result_metadata(stmt_);
+    if (mysql_stmt_execute(stmt_.get())) RaiseStmt();
+    ResultPtr meta(mysql_stmt_result_metadata(stmt_.get()));
     if (!meta) {
-      rowsAffected_ = int64_t(mysql_stmt_affected_rows(stmt_));
+      rowsAffected_ = int64_t(mysql_stmt_affected_rows(stmt_.get()));
       return false;
     }
-    unsigned n = mysql_num_fields(meta);
-    MakeFields(mysql_fetch_fields(meta), n);
+    unsigned n = mysql_num_fields(meta.get());
+    MakeFields(mysql_fetch_fields(meta.get()), n);
     results_.assign(n, MYSQL_BIND{});
     cols_.assign(n, ResultColumn{});
     for (unsigned i = 0; i < n; ++i) {
-      const MYSQL_FIELD &d = mysql_fetch_fields(meta)[i];
+      const MYSQL_FIELD &d = mysql_fetch_fields(meta.get())[i];
       ResultColumn &c = cols_[i];
       c.type = d.type == MYSQL_TYPE_FLOAT    ? MYSQL_TYPE_FLOAT
                : d.type == MYSQL_TYPE_DOUBLE ? MYSQL_TYPE_DOUBLE
                                              : MYSQL_TYPE_STRING;
       c.buf.resize(c.type == MYSQL_TYPE_STRING ? 256 : 8);
     }
-    mysql_free_result(meta);
+    meta.reset();
     BindResults();
     stmtOpen_ = true;
     ended_ = false;
@@ -587,11 +608,12 @@ private:
       b.is_null = &c.isNull;
       b.error = &c.error;
     }
-    if (mysql_stmt_bind_result(stmt_, results_.data())) RaiseStmt();
+    if (mysql_stmt_bind_result(stmt_.get(), results_.data())) RaiseStmt();
   }
 
   bool FetchStatement() {
-    int rc = mysql_stmt_fetch(stmt_);
+    assert(stmtOpen_ && stmt_ && cols_.size() == fields_.size());
+    int rc = mysql_stmt_fetch(stmt_.get());
     if (rc == MYSQL_NO_DATA || rc == 1) ended_ = true;
     if (rc == MYSQL_NO_DATA) {
       for (auto &f : fields_)
@@ -607,20 +629,24 @@ private:
         MYSQL_BIND &b = results_[i];
         b.buffer = c.buf.data();
         b.buffer_length = c.buf.size();
-        if (mysql_stmt_fetch_column(stmt_, &b, unsigned(i), 0)) RaiseStmt();
+        if (mysql_stmt_fetch_column(stmt_.get(), &b, unsigned(i), 0)) RaiseStmt();
         rebind = true;
       }
+      // The value fits its buffer: a longer text was fetched again into a larger one.
+      assert(c.isNull || c.length <= c.buf.size());
       TDBField &f = fields_[i];
       if (c.isNull) {
         f.SetNull();
       } else if (c.type == MYSQL_TYPE_FLOAT) {
         float v;
+        assert(c.buf.size() >= sizeof v);
         std::memcpy(&v, c.buf.data(), sizeof v);
         char buf[32];
         auto r = std::to_chars(buf, buf + sizeof buf, v);
         f.SetOwnedValue(std::string_view(buf, size_t(r.ptr - buf)));
       } else if (c.type == MYSQL_TYPE_DOUBLE) {
         double v;
+        assert(c.buf.size() >= sizeof v);
         std::memcpy(&v, c.buf.data(), sizeof v);
         char buf[32];
         auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -641,9 +667,10 @@ private:
   bool EndUnreadRows(Session &s) {
     constexpr int kRowsReadOnClose = 1000;
     if (ended_) return false;
+    assert(res_ || (stmtOpen_ && stmt_));
     for (int i = 0; i < kRowsReadOnClose; ++i) {
-      bool more = res_ ? mysql_fetch_row(res_) != nullptr : [&] {
-        int rc = mysql_stmt_fetch(stmt_);
+      bool more = res_ ? mysql_fetch_row(res_.get()) != nullptr : [&] {
+        int rc = mysql_stmt_fetch(stmt_.get());
         return rc == 0 || rc == MYSQL_DATA_TRUNCATED;
       }();
       if (!more) {
@@ -669,12 +696,12 @@ private:
   };
 
   TMysqlConnection &conn_;
-  MYSQL_STMT *stmt_ = nullptr;
-  Session *stmtSession_ = nullptr;
+  StmtPtr stmt_;
+  Session *stmtSession_ = nullptr; // where stmt_ was prepared
   bool textFallback_ = false;
   std::string text_;
   Session *session_ = nullptr; // where the open result is being read
-  MYSQL_RES *res_ = nullptr;
+  ResultPtr res_;              // the open text-protocol result
   bool stmtOpen_ = false;
   bool ended_ = true; // the open result has been read to its end
   std::vector<bool> isBit_;
@@ -685,6 +712,7 @@ private:
   bool gone_ = false;
 };
 
+// The queries release their results and statements first; then the sessions close.
 void TMysqlConnection::Disconnect() {
   for (TMysqlQuery *q : std::set<TMysqlQuery *>(queries_)) {
     try {
@@ -692,8 +720,6 @@ void TMysqlConnection::Disconnect() {
     } catch (...) {
     }
   }
-  for (auto &s : sessions_)
-    mysql_close(s->h);
   sessions_.clear();
   inTransaction_ = false;
 }

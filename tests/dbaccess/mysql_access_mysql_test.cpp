@@ -2,6 +2,9 @@
 // kinds, streamed reading with flat memory, scripts, metadata and transactions.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "MetadataCheck.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
@@ -33,6 +36,19 @@ protected:
     auto q = Query(sql);
     q->Open();
     return q->Eof() ? std::string("<no row>") : q->Fields(0).AsString();
+  }
+  // Server sessions whose default database is the test database, once their number is
+  // `expected` or after five seconds (a closed session's server thread ends a little later).
+  int64_t SessionsSettledAt(int64_t expected) {
+    const std::string sql =
+        "select count(*) from information_schema.PROCESSLIST where DB = " + db->Connection().QuoteText(db->Name());
+    int64_t n = -1;
+    for (int i = 0; i < 100; ++i) {
+      n = std::stoll(db->Connection().Value(sql).value_or("-1"));
+      if (n == expected) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return n;
   }
   std::unique_ptr<test::TestDatabase> db;
   std::unique_ptr<TDBConnection> conn;
@@ -391,6 +407,38 @@ TEST_F(MysqlAccess, LogonEnsuresItsConnection) {
   EXPECT_TRUE(f.GetLogon()->EnsureConnected()); // alive: the test statement runs
   f.GetLogon()->Disconnect();
   EXPECT_FALSE(f.GetLogon()->IsConnected());
+}
+
+// Every session a connection opens is closed again: by a failed logon, the one that ends an
+// abandoned result on the server, and all of its own at Disconnect.
+TEST_F(MysqlAccess, SessionsAreClosedOnEveryPath) {
+  const int64_t fixture = SessionsSettledAt(2); // this connection and the test database's own
+  ASSERT_EQ(fixture, 2);
+  auto refused = TDBConnection::Create("MySQL");
+  refused->SetServer(db->Server().host);
+  refused->SetPort(int(db->Server().port));
+  refused->SetUsername(db->Server().user);
+  refused->SetPassword(db->Server().password + "-wrong");
+  refused->SetDatabase(db->Name());
+  EXPECT_THROW(refused->Connect(), Error);
+  EXPECT_FALSE(refused->Connected());
+
+  auto reading = Query("select seq, repeat('x', 400) from seq_1_to_100000");
+  reading->Open();
+  auto meanwhile = Query("select count(*) from seq_1_to_10"); // on a second session
+  meanwhile->Open();
+  EXPECT_EQ(meanwhile->Fields(0).AsString(), "10");
+  EXPECT_EQ(SessionsSettledAt(3), 3);
+  reading->Close(); // far from its end: ended from a further session, closed at once
+  EXPECT_EQ(SessionsSettledAt(3), 3);
+  EXPECT_EQ(Value("select 1"), "1");
+
+  auto unprepared = Query("select seq from seq_1_to_10 where seq = :n and"); // the server refuses it
+  unprepared->ParamByName("n").SetInt64(1);
+  EXPECT_THROW(unprepared->Open(), Error);
+  conn->Disconnect();
+  EXPECT_EQ(SessionsSettledAt(1), 1);
+  EXPECT_FALSE(reading->Active());
 }
 
 } // namespace
