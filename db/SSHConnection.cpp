@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "db/SSHHostKey.h"
 #include "platform/Error.h"
 #include "platform/KnownFolders.h"
+#include "platform/WritableFile.h"
 
 namespace tabuvert {
 
@@ -44,6 +46,8 @@ std::string ErrnoText(int err) {
   return strerror_r(err, buf, sizeof buf); // the GNU form returns the text
 }
 
+// Owners of libssh objects; each frees its object with the matching libssh call. A session
+// is disconnected first when connected. Channels and events of a session go before it.
 struct SessionDeleter {
   void operator()(ssh_session s) const {
     if (ssh_is_connected(s)) ssh_disconnect(s);
@@ -52,33 +56,19 @@ struct SessionDeleter {
 };
 using SessionPtr = std::unique_ptr<ssh_session_struct, SessionDeleter>;
 
-class TFd {
-public:
-  TFd() = default;
-  explicit TFd(int fd) : fd_(fd) {}
-  ~TFd() { Reset(); }
-  TFd(TFd &&o) noexcept : fd_(o.Release()) {}
-  TFd &operator=(TFd &&o) noexcept {
-    if (this != &o) {
-      Reset();
-      fd_ = o.Release();
-    }
-    return *this;
-  }
-  int Get() const { return fd_; }
-  int Release() { return std::exchange(fd_, -1); }
-  void Reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
-private:
-  int fd_ = -1;
+struct EventDeleter {
+  void operator()(ssh_event e) const { ssh_event_free(e); }
 };
+using EventPtr = std::unique_ptr<ssh_event_struct, EventDeleter>;
 
-// A listening socket on 127.0.0.1:port, or an empty TFd when the port is taken.
-TFd ListenOnLoopback(int port) {
-  TFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+struct ChannelDeleter {
+  void operator()(ssh_channel c) const { ssh_channel_free(c); }
+};
+using ChannelPtr = std::unique_ptr<ssh_channel_struct, ChannelDeleter>;
+
+// A listening socket on 127.0.0.1:port, or none when the port is taken.
+TFileHandle ListenOnLoopback(int port) {
+  TFileHandle fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (fd.Get() < 0) return {};
   int one = 1;
   // Lets a port whose last connections linger in TIME_WAIT be used again; a port
@@ -128,16 +118,14 @@ constexpr size_t kToServerCapacity = 128 * 1024;
 // the forwarding thread touches the session until the destructor has joined it.
 class TSSHConnection::TForwarder {
 public:
-  TForwarder(SessionPtr session, TFd listener, std::string destHost, int destPort, int localPort)
+  TForwarder(SessionPtr session, TFileHandle listener, std::string destHost, int destPort, int localPort)
       : session_(std::move(session)), listener_(std::move(listener)), wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
         destHost_(std::move(destHost)), destPort_(destPort), localPort_(localPort) {
     if (wake_.Get() < 0) Fail("Can not use SSH tunneling: " + ErrnoText(errno) + ".");
     ssh_set_blocking(session_.get(), 0);
-    event_ = ssh_event_new();
-    if (!event_ || ssh_event_add_session(event_, session_.get()) != SSH_OK) {
-      if (event_) ssh_event_free(event_);
+    event_.reset(ssh_event_new());
+    if (!event_ || ssh_event_add_session(event_.get(), session_.get()) != SSH_OK)
       Fail("Can not use SSH tunneling: can not watch the SSH session.");
-    }
     open_ = true;
     thread_ = std::thread([this] { Run(); });
   }
@@ -147,9 +135,10 @@ public:
     uint64_t one = 1;
     [[maybe_unused]] ssize_t n = write(wake_.Get(), &one, sizeof one);
     if (thread_.joinable()) thread_.join();
-    // The thread has freed every channel; the session goes last.
-    ssh_event_remove_session(event_, session_.get());
-    ssh_event_free(event_);
+    // The thread has freed every channel; the event goes next (a member declared after the
+    // session), the session last.
+    assert(conns_.empty());
+    ssh_event_remove_session(event_.get(), session_.get());
   }
 
   bool IsOpen() const { return open_; }
@@ -167,9 +156,26 @@ private:
     if (messages_.size() < 1000) messages_.emplace_back(level, std::move(text));
   }
 
+  // One forwarded connection: owns the accepted local socket and its channel, released
+  // together by Release or the destructor (the channel's callbacks point into this object).
   struct TConn {
-    TFd fd;
-    ssh_channel channel = nullptr;
+    TConn() = default;
+    TConn(const TConn &) = delete;
+    TConn &operator=(const TConn &) = delete;
+    ~TConn() { Release(); }
+
+    // Frees the channel (closed first when it was opened) and closes the local socket.
+    void Release() {
+      if (channel) {
+        ssh_remove_channel_callbacks(channel.get(), &callbacks);
+        if (!opening && ssh_channel_is_open(channel.get())) ssh_channel_close(channel.get());
+        channel.reset();
+      }
+      fd.Reset();
+    }
+
+    TFileHandle fd;
+    ChannelPtr channel;
     bool opening = true;
     std::chrono::steady_clock::time_point openStarted;
     TBuffer toClient{kToClientCapacity};
@@ -180,9 +186,9 @@ private:
     bool serverEof = false;     // the channel finished sending
     bool clientShut = false;    // ... and the local side was told so
     bool done = false;
-    bool clientReadable = true; // cleared when recv would block, set again by poll
-    bool clientWritable = true; // cleared when send would block, set again by poll
-    ssh_channel_callbacks_struct callbacks{};
+    bool clientReadable = true;               // cleared when recv would block, set again by poll
+    bool clientWritable = true;               // cleared when send would block, set again by poll
+    ssh_channel_callbacks_struct callbacks{}; // registered on the channel once it exists
   };
 
   // Only a signal: the data stays in the channel's buffer until Pump reads it,
@@ -237,7 +243,7 @@ private:
       }
       if (rc > 0 && (fds[2].revents & (POLLIN | POLLOUT | POLLERR | POLLHUP))) {
         // Lets libssh read and write its socket; channel data is reported by the callbacks.
-        ssh_event_dopoll(event_, 0);
+        ssh_event_dopoll(event_.get(), 0);
       }
       if (rc > 0 && (fds[1].revents & POLLIN)) Accept();
     }
@@ -250,18 +256,18 @@ private:
 
   void Accept() {
     for (;;) {
-      int fd = accept4(listener_.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (fd < 0) {
+      TFileHandle fd(accept4(listener_.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+      if (!fd.Valid()) {
         if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
           Note(LogLevel::Warn, "SSH tunnel: accept failed: " + ErrnoText(errno));
         if (errno == EINTR || errno == ECONNABORTED) continue;
         return;
       }
       int one = 1;
-      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      setsockopt(fd.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
       auto c = std::make_unique<TConn>();
-      c->fd = TFd(fd);
-      c->channel = ssh_channel_new(session_.get());
+      c->fd = std::move(fd);
+      c->channel.reset(ssh_channel_new(session_.get()));
       if (!c->channel) {
         Note(LogLevel::Warn, "SSH tunnel: can not create a channel: " + std::string(ssh_get_error(session_.get())));
         continue;
@@ -271,29 +277,24 @@ private:
       c->callbacks.channel_data_function = &OnChannelData;
       c->callbacks.channel_eof_function = &OnChannelEvent;
       c->callbacks.channel_close_function = &OnChannelEvent;
-      ssh_set_channel_callbacks(c->channel, &c->callbacks);
+      ssh_set_channel_callbacks(c->channel.get(), &c->callbacks);
       c->openStarted = std::chrono::steady_clock::now();
       conns_.push_back(std::move(c));
     }
   }
 
-  // Frees the channel and closes the local socket.
+  // Ends a connection now; Run removes it from the list.
   void Drop(TConn &c) {
-    if (c.channel) {
-      ssh_remove_channel_callbacks(c.channel, &c.callbacks);
-      if (!c.opening && ssh_channel_is_open(c.channel)) ssh_channel_close(c.channel);
-      ssh_channel_free(c.channel);
-      c.channel = nullptr;
-    }
-    c.fd.Reset();
+    c.Release();
     c.done = true;
   }
 
   // Moves what can move now for one connection without blocking; true when anything changed.
   bool Pump(TConn &c) {
     if (c.done) return false;
+    assert(c.channel && c.fd.Valid()); // a connection keeps both until it is done
     if (c.opening) {
-      int rc = ssh_channel_open_forward(c.channel, destHost_.c_str(), destPort_, "127.0.0.1", localPort_);
+      int rc = ssh_channel_open_forward(c.channel.get(), destHost_.c_str(), destPort_, "127.0.0.1", localPort_);
       if (rc == SSH_OK) {
         c.opening = false;
         return true;
@@ -329,10 +330,10 @@ private:
       }
     }
     if (!c.toServer.Empty()) {
-      uint32_t window = ssh_channel_window_size(c.channel);
+      uint32_t window = ssh_channel_window_size(c.channel.get());
       if (window > 0) {
         uint32_t len = uint32_t(std::min<size_t>(c.toServer.Size(), window));
-        int n = ssh_channel_write(c.channel, c.toServer.Head(), len);
+        int n = ssh_channel_write(c.channel.get(), c.toServer.Head(), len);
         if (n == SSH_ERROR) {
           Drop(c);
           return true;
@@ -344,7 +345,7 @@ private:
       }
     }
     if (c.clientEof && c.toServer.Empty() && !c.eofSent) {
-      ssh_channel_send_eof(c.channel);
+      ssh_channel_send_eof(c.channel.get());
       c.eofSent = true;
       progress = true;
     }
@@ -353,12 +354,13 @@ private:
     if (!c.serverEof && c.toClient.Room() > 0 && c.channelPending) {
       c.channelPending = false;
       uint32_t room = uint32_t(c.toClient.Room());
-      int n = ssh_channel_read_nonblocking(c.channel, c.toClient.Tail(), room, 0);
+      int n = ssh_channel_read_nonblocking(c.channel.get(), c.toClient.Tail(), room, 0);
       if (n > 0) {
         c.toClient.Added(size_t(n));
         c.channelPending = uint32_t(n) == room; // more may wait
         progress = true;
-      } else if (n == SSH_EOF || (n == 0 && (ssh_channel_is_eof(c.channel) || ssh_channel_is_closed(c.channel)))) {
+      } else if (n == SSH_EOF ||
+                 (n == 0 && (ssh_channel_is_eof(c.channel.get()) || ssh_channel_is_closed(c.channel.get())))) {
         c.serverEof = true;
         progress = true;
       } else if (n == SSH_ERROR) {
@@ -383,7 +385,7 @@ private:
       c.clientShut = true;
       progress = true;
     }
-    if ((c.eofSent && c.clientShut) || (c.clientShut && ssh_channel_is_closed(c.channel))) {
+    if ((c.eofSent && c.clientShut) || (c.clientShut && ssh_channel_is_closed(c.channel.get()))) {
       Drop(c);
       return true;
     }
@@ -391,9 +393,9 @@ private:
   }
 
   SessionPtr session_;
-  ssh_event event_ = nullptr;
-  TFd listener_;
-  TFd wake_;
+  EventPtr event_;
+  TFileHandle listener_;
+  TFileHandle wake_;
   std::string destHost_;
   int destPort_;
   int localPort_;
@@ -490,7 +492,7 @@ void TSSHConnection::OpenTunnel() {
   CheckHostKey(s, host_, port_, knownHosts, confirm_ ? confirm_ : DefaultConfirm());
   Authenticate(s, userName_, password_, where);
 
-  TFd listener;
+  TFileHandle listener;
   const int port0 = localPort_;
   for (int i = 0; i < PortSearchCount; ++i) {
     int candidate = port0 + i;

@@ -2,6 +2,7 @@
 
 #include <libssh/libssh.h>
 
+#include <cassert>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -18,10 +19,22 @@ namespace {
 
 [[noreturn]] void Fail(const std::string &message) { throw Error(message, ErrorKind::Connect); }
 
+// Owners of what libssh hands out: a key, a key digest and a text, each freed by the
+// matching libssh call.
 struct KeyDeleter {
   void operator()(ssh_key k) const { ssh_key_free(k); }
 };
 using KeyPtr = std::unique_ptr<ssh_key_struct, KeyDeleter>;
+
+struct HashDeleter {
+  void operator()(unsigned char *hash) const { ssh_clean_pubkey_hash(&hash); }
+};
+using HashPtr = std::unique_ptr<unsigned char, HashDeleter>;
+
+struct TextDeleter {
+  void operator()(char *text) const { ssh_string_free_char(text); }
+};
+using TextPtr = std::unique_ptr<char, TextDeleter>;
 
 std::vector<uint8_t> DecodeBase64(const std::string &text) {
   std::vector<uint8_t> out;
@@ -75,22 +88,22 @@ int MpintBits(const uint8_t *data, size_t len) {
 }
 
 std::string Fingerprint(ssh_key key) {
-  unsigned char *hash = nullptr;
+  if (!key) return "(unknown)";
+  unsigned char *rawHash = nullptr;
   size_t len = 0;
-  if (!key || ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_SHA256, &hash, &len) != SSH_OK) return "(unknown)";
-  char *text = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, len);
-  ssh_clean_pubkey_hash(&hash);
-  std::string result = text ? text : "(unknown)";
-  ssh_string_free_char(text);
-  return result;
+  int rc = ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_SHA256, &rawHash, &len);
+  HashPtr hash(rawHash);
+  if (rc != SSH_OK) return "(unknown)";
+  TextPtr text(ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash.get(), len));
+  return text ? text.get() : "(unknown)";
 }
 
 int KeyBits(ssh_key key) {
-  char *b64 = nullptr;
-  if (ssh_pki_export_pubkey_base64(key, &b64) != SSH_OK) return 0;
-  int bits = PublicKeyBits(b64);
-  ssh_string_free_char(b64);
-  return bits;
+  char *raw = nullptr;
+  int rc = ssh_pki_export_pubkey_base64(key, &raw);
+  TextPtr b64(raw);
+  if (rc != SSH_OK) return 0;
+  return PublicKeyBits(b64.get());
 }
 
 std::string KeyType(ssh_key key) {
@@ -156,6 +169,7 @@ int PublicKeyBits(const std::string &base64Blob) {
 
 void CheckHostKey(ssh_session_struct *session, const std::string &host, int port, const std::string &knownHostsPath,
                   const THostKeyConfirm &confirm) {
+  assert(session != nullptr);
   ssh_key raw = nullptr;
   if (ssh_get_server_publickey(session, &raw) != SSH_OK)
     Fail("Can not read the SSH host key of " + KnownHostsName(host, port) + ": " + ssh_get_error(session));

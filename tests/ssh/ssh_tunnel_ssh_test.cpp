@@ -326,6 +326,30 @@ TEST_F(SshTunnel, WrongPasswordFailsWithoutShowingIt) {
   EXPECT_EQ(log_.Text().find(wrong), std::string::npos);
 }
 
+// A logon that fails after the SSH connection was made, a forwarding the host refuses and a
+// closed tunnel leave no socket of theirs open.
+TEST_F(SshTunnel, FailuresAndClosingLeaveNoSocketOpen) {
+  TrustServer(); // also lets the libraries open what they keep for the process
+  const int before = test::OpenDescriptorCount();
+  auto t = NewTunnel(FreePortRun(20));
+  t->SetSSHPassword("Wr0ng-" + ssh_.password);
+  EXPECT_NE(OpenError(*t).find("SSH logon to"), std::string::npos);
+  EXPECT_EQ(test::OpenDescriptorCount(), before);
+
+  t->SetSSHPassword(ssh_.password);
+  t->SetDestPort(1); // nothing listens there on the SSH host
+  t->OpenTunnel();
+  EXPECT_THROW(ConnectMysql(mysql_, t->LocalPort()), std::runtime_error);
+  t->SetDestPort(int(mysql_.port));
+  t->OpenTunnel(); // closes the first tunnel
+  {
+    auto m = ConnectMysql(mysql_, t->LocalPort());
+    EXPECT_EQ(m->Value("SELECT 5"), "5");
+  }
+  t->CloseTunnel();
+  EXPECT_EQ(test::OpenDescriptorCount(), before);
+}
+
 TEST_F(SshTunnel, UnknownKeyIsRefusedWithoutConfirmationAndWhenDeclined) {
   auto t = NewTunnel(FreePortRun(20));
   const std::string unattended = OpenError(*t);
