@@ -1,6 +1,7 @@
 #include "engine/Converter.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "base/Log.h"
 #include "engine/BadFileCreator.h"
@@ -116,6 +117,7 @@ void TGridDataConverter::Init() {
   reader_ = item_->DataReader();
   log.Debug("TGridDataConverter.Init DataWriter");
   writer_ = item_->DataWriter();
+  assert(reader_ && writer_); // the item's Prepare made both
   log.Debug("TGridDataConverter.Init BadFileCreator");
   errorsToAllow_ = item_->GetErrorsToAllow();
   status_->SourceText = reader_->GetSourceText();
@@ -129,6 +131,7 @@ void TGridDataConverter::Init() {
   item_->BadFileCreator().StartCreate();
   badFile_ = &item_->BadFileCreator(); // from here on Finalize finishes it
   columnCount_ = reader_->GetColumnCount();
+  assert(columnCount_ >= 0);
 }
 
 void TGridDataConverter::StartConvert() {
@@ -187,6 +190,8 @@ void TGridDataConverter::CalcTotalRows() {
 
 // A failure ends the record at once; the columns after a failing one are not read.
 void TGridDataConverter::ConvertOneRecord() {
+  // Records are converted only between Init and Finalize, where a failure has its bad file.
+  assert(reader_ && writer_ && badFile_);
   try {
     writer_->BeginRecord();
   } catch (const std::exception &e) {
@@ -237,6 +242,7 @@ void TGridDataConverter::ReadFailed(int column, const std::exception &e) {
 }
 
 void TGridDataConverter::SetValueFailed(int column, const std::string &value, const std::exception &e) {
+  assert(column >= 0 && column < columnCount_);
   GlobalLog().Debug("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" + std::to_string(column) + ")");
   ++status_->Errors;
   badFile_->AddRecord();

@@ -1,5 +1,7 @@
 #include "engine/DBReader.h"
 
+#include <cassert>
+
 #include "base/Log.h"
 #include "db/DBHelper.h"
 #include "db/DBObjectFactory.h"
@@ -104,6 +106,7 @@ void TUniDBReader::OpenPrepared() {
 }
 
 void TUniDBReader::AfterOpen() {
+  assert(query_ && query_->Active()); // an opening that did not raise left its result open
   if (columnNames_.empty()) columnNames_ = query_->FieldNames();
   hex_.assign(query_->FieldCount(), std::string());
   index_ = 1;
@@ -209,6 +212,7 @@ TFieldValue TUniDBReader::GetValue(int column) {
   if (f.IsNull()) return TFieldValue::Null();
   TFieldType kind = f.DataType();
   if (kind == TFieldType::ftBytes || kind == TFieldType::ftVarBytes) {
+    assert(hex_.size() == query_->FieldCount()); // one text per column since the opening
     static const char digits[] = "0123456789ABCDEF";
     std::string_view bytes = f.AsStringView();
     std::string &hex = hex_[size_t(column)];

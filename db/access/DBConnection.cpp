@@ -1,5 +1,6 @@
 #include "db/access/DBConnection.h"
 
+#include <cassert>
 #include <cctype>
 #include <charconv>
 
@@ -252,7 +253,8 @@ void TDBQuery::Close() {
 
 void TDBQuery::Next() {
   if (!active_) throw Error("Query is not active");
-  if (eof_) return;
+  if (eof_) return; // a result is never fetched past its end
+  assert(recNo_ >= 1);
   if (DoFetch())
     ++recNo_;
   else
