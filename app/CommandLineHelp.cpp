@@ -77,6 +77,36 @@ bool ReadLine(std::FILE *in, std::string &line) {
   return any;
 }
 
+// The echo of a terminal: Off turns it off; Restore, or the end of the object's life, puts
+// the terminal's settings back as they were when the object was made. Does nothing for a
+// descriptor that is not a terminal.
+class TTerminalEcho {
+public:
+  explicit TTerminalEcho(int fd) : fd_(fd), terminal_(isatty(fd) == 1 && tcgetattr(fd, &saved_) == 0) {}
+  ~TTerminalEcho() { Restore(); }
+  TTerminalEcho(const TTerminalEcho &) = delete;
+  TTerminalEcho &operator=(const TTerminalEcho &) = delete;
+
+  bool IsTerminal() const { return terminal_; }
+  void Off() {
+    if (!terminal_) return;
+    struct termios quiet = saved_;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    tcsetattr(fd_, TCSAFLUSH, &quiet);
+    off_ = true;
+  }
+  void Restore() {
+    if (off_) tcsetattr(fd_, TCSAFLUSH, &saved_);
+    off_ = false;
+  }
+
+private:
+  int fd_;
+  struct termios saved_ {};
+  bool terminal_;
+  bool off_ = false;
+};
+
 } // namespace
 
 std::optional<int> RunInformationalOption(const std::vector<std::string> &params, const std::string &programName,
@@ -93,19 +123,15 @@ std::optional<int> RunInformationalOption(const std::vector<std::string> &params
     if (p == "--encipher-password") {
       std::string clear;
       // From a terminal: a prompt, and the typed password is not echoed.
-      int fd = fileno(in);
-      struct termios saved {};
-      bool terminal = isatty(fd) == 1 && tcgetattr(fd, &saved) == 0;
-      if (terminal) {
+      TTerminalEcho echo(fileno(in));
+      if (echo.IsTerminal()) {
         std::fputs("Password: ", err);
         std::fflush(err);
-        struct termios quiet = saved;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(fd, TCSAFLUSH, &quiet);
+        echo.Off();
       }
       bool read = ReadLine(in, clear);
-      if (terminal) {
-        tcsetattr(fd, TCSAFLUSH, &saved);
+      if (echo.IsTerminal()) {
+        echo.Restore();
         std::fputs("\n", err);
       }
       if (!read) {

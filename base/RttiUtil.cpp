@@ -1,7 +1,9 @@
 #include "base/RttiUtil.h"
 
+#include <cstdlib>
 #include <cxxabi.h>
 #include <map>
+#include <memory>
 
 #include "base/Log.h"
 #include "platform/Error.h"
@@ -9,10 +11,13 @@
 namespace tabuvert {
 
 std::string DemangledClassName(const std::type_info &ti) {
+  // The demangled name is allocated with malloc for the caller to free.
+  struct Free {
+    void operator()(char *p) const { std::free(p); }
+  };
   int status = 0;
-  char *d = abi::__cxa_demangle(ti.name(), nullptr, nullptr, &status);
-  std::string name = (status == 0 && d) ? std::string(d) : std::string(ti.name());
-  std::free(d);
+  std::unique_ptr<char, Free> d(abi::__cxa_demangle(ti.name(), nullptr, nullptr, &status));
+  std::string name = (status == 0 && d) ? std::string(d.get()) : std::string(ti.name());
   size_t p = name.rfind("::");
   return p == std::string::npos ? name : name.substr(p + 2);
 }
