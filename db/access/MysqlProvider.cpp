@@ -336,7 +336,7 @@ protected:
     s.busy = this;
     unsigned n = mysql_num_fields(res_.get());
     MakeFields(mysql_fetch_fields(res_.get()), n);
-    return FetchText();
+    return FirstRow([this] { return FetchText(); });
   }
 
   bool DoFetch() override { return stmtOpen_ ? FetchStatement() : FetchText(); }
@@ -422,7 +422,13 @@ private:
     return hasFloat;
   }
 
-  [[noreturn]] void RaiseStmt() { throw Error(mysql_stmt_error(stmt_.get())); }
+  // The statement's error; a fetch the server fails mid-result leaves it only on the session.
+  [[noreturn]] void RaiseStmt() {
+    const char *text = mysql_stmt_error(stmt_.get());
+    if ((!text || !*text) && session_) text = mysql_error(session_->h());
+    if (!text || !*text) text = "The server ended the result with an error it did not name";
+    throw Error(text);
+  }
 
   void RunText(Session &s) {
     const std::string *sql = &SQL();
@@ -593,7 +599,22 @@ private:
     ended_ = false;
     session_ = &s;
     s.busy = this;
-    return FetchStatement();
+    return FirstRow([this] { return FetchStatement(); });
+  }
+
+  // The first row of a result just opened. When reading it fails, the query never becomes
+  // active, so nothing would close the result: it is dropped here and its session freed, so
+  // that the connection stays usable, and the error is raised.
+  template <class Fetch> bool FirstRow(Fetch fetch) {
+    try {
+      return fetch();
+    } catch (...) {
+      try {
+        DoClose();
+      } catch (const std::exception &) { // the first error is the one to report
+      }
+      throw;
+    }
   }
 
   void BindResults() {

@@ -392,6 +392,27 @@ TEST_F(MysqlAccess, TransactionsAndCounts) {
   }
 }
 
+// A result that fails on its first row frees its session, on both protocols: later
+// statements and transactions on the connection run.
+TEST_F(MysqlAccess, ResultFailingOnItsFirstRowLeavesTheConnectionUsable) {
+  const std::string error = "Subquery returns more than 1 row";
+  auto text = Query("select (select seq from seq_1_to_2) as x");
+  auto prepared = Query("select (select seq from seq_1_to_3 where seq >= :n) as x");
+  prepared->ParamByName("n").SetInt64(2);
+  for (TDBQuery *q : {text.get(), prepared.get()}) {
+    try {
+      q->Open();
+      FAIL() << "the query opened";
+    } catch (const Error &e) {
+      EXPECT_EQ(std::string(e.what()), error) << q->SQL();
+    }
+    EXPECT_FALSE(q->Active());
+    conn->StartTransaction();
+    EXPECT_EQ(Value("select 1 + 1"), "2");
+    conn->Commit();
+  }
+}
+
 TEST_F(MysqlAccess, LogonEnsuresItsConnection) {
   RegisterMysqlClasses();
   RegisterSqliteClasses();
