@@ -11,8 +11,7 @@
 namespace tabuvert {
 
 TCreateDestTableCommand::TCreateDestTableCommand(TDBObjectFactory &targetFactory)
-    : executor_(targetFactory.GetSqlExecutor()),
-      creator_(TTableCreator::Create(targetFactory.GetDBType())) {
+    : executor_(targetFactory.GetSqlExecutor()), creator_(TTableCreator::Create(targetFactory.GetDBType())) {
   creator_->SetSqlExecutor(executor_);
 }
 

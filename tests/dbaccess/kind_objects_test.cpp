@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "engine/DBConvertObjectFactory.h"
 #include "db/DBHelper.h"
 #include "db/DBObjectFactory.h"
 #include "db/LogonOption.h"
 #include "db/access/DBConnection.h"
+#include "engine/DBConvertObjectFactory.h"
+#include "engine/DBWriter.h"
 #include "kinds/mysql/MysqlRegistration.h"
 #include "kinds/sqlite/SqliteRegistration.h"
-#include "engine/DBWriter.h"
 #include "parsing/DateFormatParser.h"
 #include "platform/Error.h"
 #include "schema/TableCreator.h"
