@@ -107,6 +107,22 @@ protected:
   }
 };
 
+// The kind's writer into table in the write mode, for the columns ("a, b") read from the target;
+// ts holds the table's structure and must outlive the writer.
+std::unique_ptr<TUniDBWriter> KindWriter(TDBConnection &target, TDBTableStruct &ts, const std::string &kind,
+                                         const std::string &table, const std::string &mode, const std::string &columns,
+                                         const std::string &keyField = "") {
+  ts.SetDBType(kind);
+  ts.TableName = table;
+  ts.WriteMode = mode;
+  ts.KeyField = keyField;
+  ts.FetchFieldNamesAndTypes(target, "select " + columns + " from " + table + " where 1=0");
+  auto writer = TRttiUtil::CreateObjectAs<TUniDBWriter>("U" + kind + "Writer.T" + kind + "Writer");
+  writer->SetConnection(&target);
+  writer->SetTableStruct(&ts);
+  return writer;
+}
+
 } // namespace
 
 TEST_F(WriterMysqlTest, EveryTypeArrivesInSqliteUnchanged) {
@@ -137,13 +153,7 @@ TEST_F(WriterMysqlTest, EveryTypeArrivesInSqliteUnchanged) {
   auto target = ConnectSqlite(dir.File("rt.db"));
   target->ExecSQL(sqlite + ")");
   TDBTableStruct ts;
-  ts.SetDBType("Sqlite");
-  ts.TableName = "t";
-  ts.WriteMode = "Append";
-  ts.FetchFieldNamesAndTypes(*target, "select * from t where 1=0");
-  auto writer = TRttiUtil::CreateObjectAs<TUniDBWriter>("USqliteWriter.TSqliteWriter");
-  writer->SetConnection(target.get());
-  writer->SetTableStruct(&ts);
+  auto writer = KindWriter(*target, ts, "Sqlite", "t", "Append", "*");
   CopyAll(reader, *writer);
   reader.Close();
 
@@ -195,13 +205,7 @@ TEST_F(WriterMysqlTest, MysqlWriterCopiesEveryTypeExactlyByEitherStrategy) {
     reader.SetSQL("select " + columns + " from src");
     reader.Open();
     TDBTableStruct ts;
-    ts.SetDBType("Mysql");
-    ts.TableName = "dst";
-    ts.WriteMode = "Replace";
-    ts.FetchFieldNamesAndTypes(*target, "select " + columns + " from dst where 1=0");
-    auto writer = TRttiUtil::CreateObjectAs<TUniDBWriter>("UMysqlWriter.TMysqlWriter");
-    writer->SetConnection(target.get());
-    writer->SetTableStruct(&ts);
+    auto writer = KindWriter(*target, ts, "Mysql", "dst", "Replace", columns);
     CopyAll(reader, *writer);
     reader.Close();
     EXPECT_EQ(writer->StrategyName(), strategy);
@@ -234,14 +238,7 @@ TEST_F(WriterMysqlTest, BatchAndCommitPointsOfTheMysqlStrategies) {
                         Case{"Upsert", "id, b", "one_by_one", 50}}) {
     SCOPED_TRACE(k.mode);
     TDBTableStruct ts;
-    ts.SetDBType("Mysql");
-    ts.TableName = "p";
-    ts.WriteMode = k.mode;
-    ts.KeyField = "id";
-    ts.FetchFieldNamesAndTypes(*target, std::string("select ") + k.columns + " from p where 1=0");
-    auto writer = TRttiUtil::CreateObjectAs<TUniDBWriter>("UMysqlWriter.TMysqlWriter");
-    writer->SetConnection(target.get());
-    writer->SetTableStruct(&ts);
+    auto writer = KindWriter(*target, ts, "Mysql", "p", k.mode, k.columns, "id");
     db.Connection().Exec("delete from p");
     writer->BeforeWork();
     EXPECT_EQ(writer->StrategyName(), k.strategy);
@@ -271,13 +268,7 @@ TEST_F(WriterMysqlTest, MultiRowInsertsSkipTheRowsTheTableRefuses) {
   db.Connection().Exec("insert into d values (2)");
   auto target = ConnectMysql(db.Server());
   TDBTableStruct ts;
-  ts.SetDBType("Mysql");
-  ts.TableName = "d";
-  ts.WriteMode = "Append";
-  ts.FetchFieldNamesAndTypes(*target, "select id from d where 1=0");
-  auto writer = TRttiUtil::CreateObjectAs<TUniDBWriter>("UMysqlWriter.TMysqlWriter");
-  writer->SetConnection(target.get());
-  writer->SetTableStruct(&ts);
+  auto writer = KindWriter(*target, ts, "Mysql", "d", "Append", "id");
   writer->BeforeWork();
   ASSERT_EQ(writer->StrategyName(), "values_array");
   for (const char *id : {"1", "2", "3"}) {
@@ -297,14 +288,7 @@ TEST_F(WriterMysqlTest, FailuresCarryTheStatementAndTheServerMessage) {
   auto target = ConnectMysql(db.Server());
   target->ExecSQL("set session sql_mode = 'STRICT_ALL_TABLES'");
   TDBTableStruct ts;
-  ts.SetDBType("Mysql");
-  ts.TableName = "f";
-  ts.WriteMode = "Update";
-  ts.KeyField = "id";
-  ts.FetchFieldNamesAndTypes(*target, "select id, n from f where 1=0");
-  auto writer = TRttiUtil::CreateObjectAs<TUniDBWriter>("UMysqlWriter.TMysqlWriter");
-  writer->SetConnection(target.get());
-  writer->SetTableStruct(&ts);
+  auto writer = KindWriter(*target, ts, "Mysql", "f", "Update", "id, n", "id");
   writer->BeforeWork();
   writer->BeginRecord();
   writer->SetValue(0, "1");
