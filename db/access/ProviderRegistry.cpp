@@ -25,8 +25,6 @@ TProviderRegistry &TProviderRegistry::Instance() {
   return registry;
 }
 
-void RegisterDataAccessProviders() { RegisterBuiltins(TProviderRegistry::Instance()); }
-
 TProviderRegistry::Entry *TProviderRegistry::Find(std::string_view providerName) {
   for (Entry &e : entries_)
     if (SameText(e.name, providerName)) return &e;

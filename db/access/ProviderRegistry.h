@@ -1,9 +1,8 @@
 #pragma once
 // The connection providers by name. Each provider registers a factory under its name
-// ("MySQL", "SQLite"); TDBConnection::Create asks the registry. The built-in providers are
-// registered by RegisterDataAccessProviders, which start-up may call and which the registry
-// itself calls on first use (a registration from a static initialiser would be dropped by
-// the linker from a static library).
+// ("MySQL", "SQLite"); TDBConnection::Create asks the registry. The registry registers the
+// built-in providers itself on first use (a registration from a static initialiser would be
+// dropped by the linker from a static library).
 //
 // A decorator wraps every connection the registry makes for one provider: tests install
 // one to put a fault-injecting wrapper between the code under test and the real
@@ -58,9 +57,6 @@ private:
   mutable std::mutex mutex_;
   std::vector<Entry> entries_;
 };
-
-// Registers the MySQL (libmariadb) and SQLite (sqlite3) providers. Harmless when repeated.
-void RegisterDataAccessProviders();
 
 // Installs a decorator for one provider for the life of the object, then puts back the
 // one it replaced.
