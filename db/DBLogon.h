@@ -64,6 +64,8 @@ public:
   // The kind's logon dialog bound to the connection; null when no dialog class is
   // registered for the kind (the unattended face registers none).
   TDBLogonForm *GetLogonForm();
+  // Frees the dialog (the window face does so before its toolkit shuts down).
+  void FreeLogonForm() { form_.reset(); }
 
   // Loads the settings from the section, opens the tunnel when they ask for it and
   // connects. Returns whether the connection is open. Raises

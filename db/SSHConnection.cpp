@@ -511,3 +511,7 @@ void TSSHConnection::OpenTunnel() {
 }
 
 } // namespace tabuvert
+
+namespace tabuvert {
+std::string SSHLibraryVersion() { return ssh_version(0); }
+} // namespace tabuvert

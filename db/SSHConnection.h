@@ -18,6 +18,9 @@ namespace tabuvert {
 // which is then stored in known_hosts.
 using THostKeyConfirm = std::function<bool(const std::string &question)>;
 
+// The version of the SSH library.
+std::string SSHLibraryVersion();
+
 class TSSHConnection {
 public:
   static constexpr int DefaultLocalPort = 4217;

@@ -217,7 +217,9 @@ private:
     MysqlPtr handle(mysql_init(nullptr));
     if (!handle) throw Error("Out of memory", ErrorKind::Connect);
     MYSQL *h = handle.get();
-    unsigned int timeout = 30;
+    // Provider option "ConnectTimeout" (seconds; the window's logon sets it from config.ini).
+    const int connectTimeout = SpecificOptions().IntValue("ConnectTimeout", 30);
+    unsigned int timeout = connectTimeout > 0 ? unsigned(connectTimeout) : 30u;
     my_bool noLocalInfile = 0;
     mysql_options(h, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     mysql_options(h, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
@@ -797,4 +799,8 @@ TDBMetaData TMysqlConnection::GetMetaData(std::string_view kind, const NameValue
 
 std::unique_ptr<TDBConnection> CreateMysqlConnection() { return std::make_unique<TMysqlConnection>(); }
 
+} // namespace tabuvert
+
+namespace tabuvert {
+std::string MysqlClientLibraryVersion() { return mysql_get_client_info(); }
 } // namespace tabuvert

@@ -25,6 +25,10 @@ using TConnectionFactory = std::function<std::unique_ptr<TDBConnection>()>;
 // that owns it).
 using TConnectionDecorator = std::function<std::unique_ptr<TDBConnection>(std::unique_ptr<TDBConnection>)>;
 
+// Versions of the client libraries behind the built-in providers (for the About box).
+std::string MysqlClientLibraryVersion();
+std::string SqliteLibraryVersion();
+
 class TProviderRegistry {
 public:
   // The registry, with the built-in providers registered.

@@ -455,3 +455,7 @@ TDBMetaData TSqliteConnection::GetMetaData(std::string_view kind, const NameValu
 std::unique_ptr<TDBConnection> CreateSqliteConnection() { return std::make_unique<TSqliteConnection>(); }
 
 } // namespace tabuvert
+
+namespace tabuvert {
+std::string SqliteLibraryVersion() { return sqlite3_libversion(); }
+} // namespace tabuvert

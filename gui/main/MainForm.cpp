@@ -1,0 +1,448 @@
+#include "gui/main/MainForm.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+
+#include "app/App.h"
+#include "app/AppSettings.h"
+#include "db/DBDictionary.h"
+#include "db/DBLogon.h"
+#include "db/DBObjectFactory.h"
+#include "db/access/DBConnection.h"
+#include "gui/Ask.h"
+#include "gui/Background.h"
+#include "gui/GuiConfig.h"
+#include "gui/main/AboutDlg.h"
+#include "gui/main/DBToDBLogonForm.h"
+#include "gui/main/HelpPages.h"
+#include "gui/main/HttpClient.h"
+#include "gui/main/LogViewer.h"
+#include "gui/main/MDIPager.h"
+#include "platform/Error.h"
+#include "platform/FileUtil.h"
+#include "platform/KnownFolders.h"
+#include "platform/StrUtil.h"
+#include "ui_MainForm.h"
+
+namespace tabuvert {
+
+// ---- TDBFacade --------------------------------------------------------------
+
+bool TDBFacade::Connected() const { return factory_.GetConnection().Connected(); }
+
+bool TDBFacade::Logoff() {
+  if (TDBLogon *logon = factory_.GetLogon())
+    logon->Disconnect();
+  else
+    factory_.GetConnection().Disconnect();
+  return !Connected();
+}
+
+std::string TDBFacade::Description() const {
+  if (TDBLogon *logon = factory_.GetLogon()) return logon->GetConnectionDescription();
+  return factory_.GetDictionary() ? factory_.GetDictionary()->GetConnectionDescription() : std::string();
+}
+
+std::string TDBFacade::ProviderName() const { return GetProviderName(factory_.GetDBType()); }
+
+// ---- TMainForm --------------------------------------------------------------
+
+namespace {
+struct TWizardEntry {
+  const char *action;
+  const char *caption;
+  const char *sessionAction;
+  const char *sessionCaption;
+  TTaskKind kind;
+};
+const TWizardEntry kWizards[] = {
+    {"actTableToTable", "Table To Table", "actTableToTableSession", "Table To Table Session",
+     TTaskKind::TableToTable},
+    {"actQueryToTable", "Query To Table", "actQueryToTableSession", "Query To Table Session",
+     TTaskKind::QueryToTable},
+    {"actTablesToTables", "Tables To Tables", "actTablesToTablesSession", "Tables To Tables Session",
+     TTaskKind::TablesToTables},
+    {"actTablesToTable", "Similar Tables To 1 Table", "actTablesToTableSession", "Similar Tables To 1 Table Session",
+     TTaskKind::TablesToTable},
+};
+
+// Version texts compared by their numbers: "0.10.1" > "0.9".
+int CompareVersions(const std::string &a, const std::string &b) {
+  std::vector<std::string> pa = Split(a, '.'), pb = Split(b, '.');
+  for (size_t i = 0; i < std::max(pa.size(), pb.size()); ++i) {
+    int x = i < pa.size() ? StrToIntDef(pa[i], 0) : 0;
+    int y = i < pb.size() ? StrToIntDef(pb[i], 0) : 0;
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
+}
+} // namespace
+
+TMainForm::TMainForm(TDBObjectFactory &source, TDBObjectFactory &target, QWidget *parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TMainForm>()), source_(source), target_(target) {
+  ui_->setupUi(this);
+  logonDialog_ = std::make_unique<TDBToDBLogonForm>(source, target, this);
+  childTabs_ = new QTabBar(ui_->pnlCentral);
+  childTabs_->setObjectName("tabChildren");
+  ui_->layClient->insertWidget(0, childTabs_);
+  pager_ = new TMDIPager(ui_->mdiClient, childTabs_, this);
+  connect(pager_, &TMDIPager::ChildrenChanged, this, [this] { FillWindowMenu(); });
+  for (QTreeView *tree : {ui_->tvSource, ui_->tvTarget})
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+  BuildActions();
+  BuildMenus();
+  BuildToolBar();
+  aboutItem_->setText("About Tabuvert");
+  SetLoggedOn(source_.Connected() && target_.Connected());
+  if (!loggedOn_) setWindowTitle("Tabuvert");
+}
+
+TMainForm::~TMainForm() = default;
+
+QAction *TMainForm::MakeAction(const char *name, const QString &caption, const QString &hint) {
+  auto *a = new QAction(caption, this);
+  a->setObjectName(name);
+  if (!hint.isEmpty()) a->setToolTip(hint);
+  actions_[name] = a;
+  return a;
+}
+
+QAction &TMainForm::Action(const std::string &name) const {
+  auto it = actions_.find(name);
+  if (it == actions_.end()) throw Error("Can not find '" + name + "' in 'TMainForm'");
+  return *it->second;
+}
+
+QToolButton *TMainForm::ToolButton(const std::string &name) const {
+  auto it = toolButtons_.find(name);
+  return it == toolButtons_.end() ? nullptr : it->second;
+}
+
+void TMainForm::BuildActions() {
+  QStyle *s = style();
+  MakeAction("actLogon", "Logon")->setIcon(s->standardIcon(QStyle::SP_DialogYesButton));
+  MakeAction("actLogoff", "Logoff")->setIcon(s->standardIcon(QStyle::SP_DialogNoButton));
+  connect(&Action("actLogon"), &QAction::triggered, this, &TMainForm::Logon);
+  connect(&Action("actLogoff"), &QAction::triggered, this, &TMainForm::Logoff);
+  for (const TWizardEntry &w : kWizards) {
+    const TTaskKind kind = w.kind;
+    connect(MakeAction(w.action, w.caption), &QAction::triggered, this, [this, kind] { RunWizard(kind); });
+    connect(MakeAction(w.sessionAction, w.sessionCaption), &QAction::triggered, this,
+            [this, kind] { OpenSessionAsked(kind); });
+  }
+  const std::pair<const char *, const char *> later[] = {
+      {"actQuerySource", "Source DB Sql Query"},   {"actQueryTarget", "Target DB Sql Query"},
+      {"actOpenSourceSql", "Open Source Sql File"}, {"actOpenTargetSql", "Open Target Sql File"},
+      {"actCreateBatchFile", "Create Batch File"},
+  };
+  for (const auto &[name, caption] : later) {
+    const QString text = caption;
+    connect(MakeAction(name, caption), &QAction::triggered, this, [this, text] { NotAvailable(text); });
+  }
+  connect(MakeAction("actSourceViewTableData", "View Table Data"), &QAction::triggered, this,
+          [this] { ViewTableData(true); });
+  connect(MakeAction("actTargetViewTableData", "View Table Data"), &QAction::triggered, this,
+          [this] { ViewTableData(false); });
+  QAction *exit = MakeAction("actExit", "Exit");
+  exit->setShortcut(QKeySequence::Quit);
+  connect(exit, &QAction::triggered, this, &QWidget::close);
+  Action("actLogon").setShortcut(QKeySequence("Ctrl+L"));
+}
+
+void TMainForm::BuildMenus() {
+  QMenu *file = menuBar()->addMenu("&File");
+  file->setObjectName("mnuFile");
+  for (const TWizardEntry &w : kWizards)
+    file->addAction(&Action(w.action));
+  file->addAction(&Action("actQuerySource"));
+  file->addAction(&Action("actQueryTarget"));
+  file->addAction(&Action("actOpenSourceSql"));
+  file->addAction(&Action("actOpenTargetSql"));
+  openSessionMenu_ = file->addMenu("Open Session");
+  openSessionMenu_->setObjectName("mnuOpenSession");
+  for (const TWizardEntry &w : kWizards)
+    openSessionMenu_->addAction(&Action(w.sessionAction));
+  file->addAction(&Action("actExit"));
+
+  QMenu *database = menuBar()->addMenu("&Database");
+  database->addAction(&Action("actLogon"));
+  database->addAction(&Action("actLogoff"));
+  database->addAction("Database Information", this, [this] { NotAvailable("Database Information"); });
+
+  QMenu *tools = menuBar()->addMenu("&Tools");
+  tools->addAction(&Action("actCreateBatchFile"));
+  tools->addAction("Scheduled Tasks", this, [this] { NotAvailable("Scheduled Tasks"); });
+
+  windowMenu_ = menuBar()->addMenu("&Window");
+  windowMenu_->setObjectName("mnuWindow");
+  connect(windowMenu_, &QMenu::aboutToShow, this, &TMainForm::FillWindowMenu);
+  FillWindowMenu();
+
+  QMenu *help = menuBar()->addMenu("&Help");
+  help->addAction("Content", this, [this] { OpenHelpTopic(this, ""); })->setShortcut(QKeySequence::HelpContents);
+  help->addSeparator();
+  help->addAction("Show Log", this, &TMainForm::ShowLog);
+  help->addAction("Open Exception File", this, &TMainForm::OpenExceptionFile);
+  help->addSeparator();
+  help->addAction("Homepage", this, [this] {
+    const std::string url = TGuiConfig::Current().Homepage;
+    if (url.empty())
+      ShowInfo(this, "No homepage address is set: add Homepage=<address> to the [App] section of " + ConfigIniPath() +
+                         ".");
+    else
+      OpenWithDesktop(this, url);
+  });
+  help->addAction("Support Email", this, [this] {
+    const std::string mail = TGuiConfig::Current().SupportEmail;
+    if (mail.empty())
+      ShowInfo(this, "No support address is set: add SupportEmail=<address> to the [App] section of " +
+                         ConfigIniPath() + ".");
+    else
+      OpenWithDesktop(this, "mailto:" + mail);
+  });
+  help->addSeparator();
+  help->addAction("Check Update", this, &TMainForm::CheckUpdate);
+  aboutItem_ = help->addAction("About", this, &TMainForm::ShowAbout);
+}
+
+void TMainForm::FillWindowMenu() {
+  if (!windowMenu_) return;
+  windowMenu_->clear();
+  QMdiArea *area = ui_->mdiClient;
+  windowMenu_->addAction("&Arrange", area, [area] {
+    area->tileSubWindows(); // the nearest to arranging icons a tabbed area has
+  });
+  windowMenu_->addAction("&Cascade", area, &QMdiArea::cascadeSubWindows);
+  windowMenu_->addAction("C&lose", area, &QMdiArea::closeActiveSubWindow);
+  windowMenu_->addAction("&Minimize All", area, [area] {
+    for (QMdiSubWindow *w : area->subWindowList())
+      w->showMinimized();
+  });
+  windowMenu_->addAction("Tile &Horizontally", area, [area] {
+    // One child per row, each the full width.
+    const QList<QMdiSubWindow *> list = area->subWindowList();
+    if (list.isEmpty()) return;
+    const int h = area->viewport()->height() / int(list.size());
+    int y = 0;
+    for (QMdiSubWindow *w : list) {
+      w->showNormal();
+      w->setGeometry(0, y, area->viewport()->width(), h);
+      y += h;
+    }
+  });
+  windowMenu_->addAction("&Tile Vertically", area, [area] {
+    const QList<QMdiSubWindow *> list = area->subWindowList();
+    if (list.isEmpty()) return;
+    const int w = area->viewport()->width() / int(list.size());
+    int x = 0;
+    for (QMdiSubWindow *c : list) {
+      c->showNormal();
+      c->setGeometry(x, 0, w, area->viewport()->height());
+      x += w;
+    }
+  });
+  const bool any = pager_ && pager_->PageCount() > 0;
+  for (QAction *a : windowMenu_->actions())
+    a->setEnabled(any);
+  if (!any) return;
+  windowMenu_->addSeparator();
+  for (int i = 0; i < pager_->PageCount(); ++i) {
+    QAction *a = windowMenu_->addAction(childTabs_->tabText(i), this, [this, i] { pager_->ActivateTab(i); });
+    a->setCheckable(true);
+    a->setChecked(i == childTabs_->currentIndex());
+  }
+}
+
+void TMainForm::BuildToolBar() {
+  QToolBar *bar = ui_->tbMain;
+  bar->addAction(&Action("actLogon"));
+  bar->addAction(&Action("actLogoff"));
+  bar->addSeparator();
+  auto dropDown = [this, bar](const char *name, const QString &hint, QStyle::StandardPixmap icon,
+                              std::initializer_list<const char *> items) {
+    auto *button = new QToolButton(bar);
+    button->setObjectName(name);
+    button->setToolTip(hint);
+    button->setText(hint);
+    button->setIcon(style()->standardIcon(icon));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setPopupMode(QToolButton::InstantPopup); // the body opens the menu too
+    auto *menu = new QMenu(button);
+    for (const char *item : items)
+      menu->addAction(&Action(item));
+    button->setMenu(menu);
+    bar->addWidget(button);
+    toolButtons_[name] = button;
+  };
+  dropDown("btnImport", "Import", QStyle::SP_ArrowRight,
+           {"actTableToTable", "actQueryToTable", "actTablesToTables", "actTablesToTable"});
+  dropDown("btnSqlQuery", "Sql Query", QStyle::SP_FileDialogContentsView, {"actQuerySource", "actQueryTarget"});
+  dropDown("btnOpenSession", "Open Session File", QStyle::SP_DialogOpenButton,
+           {"actTableToTableSession", "actQueryToTableSession", "actTablesToTablesSession",
+            "actTablesToTableSession"});
+  auto *task = new QToolButton(bar);
+  task->setObjectName("btnSelectTask");
+  task->setToolTip("Select Task");
+  task->setText("Select Task");
+  task->setIcon(style()->standardIcon(QStyle::SP_FileDialogStart));
+  task->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  connect(task, &QToolButton::clicked, this, &TMainForm::ShowStartDialog);
+  bar->addWidget(task);
+  toolButtons_["btnSelectTask"] = task;
+}
+
+void TMainForm::SetLoggedOn(bool on) {
+  loggedOn_ = on;
+  for (const char *name : {"actLogoff", "actTableToTable", "actQueryToTable", "actTablesToTables", "actTablesToTable",
+                           "actTableToTableSession", "actQueryToTableSession", "actTablesToTablesSession",
+                           "actTablesToTableSession", "actQuerySource", "actQueryTarget", "actOpenSourceSql",
+                           "actOpenTargetSql", "actCreateBatchFile", "actSourceViewTableData",
+                           "actTargetViewTableData"})
+    Action(name).setEnabled(on);
+  for (auto &[name, button] : toolButtons_)
+    button->setEnabled(on);
+  openSessionMenu_->setEnabled(on);
+  Action("actLogon").setEnabled(!on);
+  Action("actExit").setEnabled(true);
+  if (on) setWindowTitle(Caption());
+}
+
+QString TMainForm::Caption() const {
+  if (!loggedOn_) return "Tabuvert -- Not Logged On";
+  return QString::fromStdString("Tabuvert -- Source " + source_.ProviderName() + ": " + source_.Description() +
+                                "  Target " + target_.ProviderName() + ": " + target_.Description());
+}
+
+void TMainForm::showEvent(QShowEvent *event) {
+  QMainWindow::showEvent(event);
+  if (firstShown_ || event->spontaneous()) return;
+  firstShown_ = true;
+  // After the window is on screen, so that the logon dialog opens over it.
+  QTimer::singleShot(0, this, &TMainForm::FirstShow);
+}
+
+void TMainForm::FirstShow() {
+  if (!source_.Connected() || !target_.Connected()) Logon();
+  if (source_.Connected() && target_.Connected() && TAppSettings::ShowLaunch() && !startDialogShown_) {
+    startDialogShown_ = true;
+    ShowStartDialog();
+  }
+}
+
+void TMainForm::Logon() {
+  if (!logonDialog_->Execute()) return;
+  SetLoggedOn(true);
+  ui_->pcDatabase->setTabText(0, QString::fromStdString(source_.ProviderName() + " (Source)"));
+  ui_->pcDatabase->setTabText(1, QString::fromStdString(target_.ProviderName() + " (Target)"));
+  // The object trees are filled by the database browsing windows; the schema rows show the
+  // databases logged on to.
+  ui_->cbbSourceSchema->clear();
+  ui_->cbbSourceSchema->addItem(QString::fromStdString(source_.Factory().GetConnection().Database()));
+  ui_->cbbTargetSchema->clear();
+  setWindowTitle(Caption());
+}
+
+void TMainForm::Logoff() {
+  if (!source_.Logoff()) return;
+  if (!target_.Logoff()) return;
+  SetLoggedOn(false);
+  ui_->cbbSourceSchema->clear();
+  ui_->cbbTargetSchema->clear();
+  ui_->pcDatabase->setTabText(0, "Source DB");
+  ui_->pcDatabase->setTabText(1, "Target DB");
+  setWindowTitle("Tabuvert -- Not Logged On");
+  pager_->CloseAll();
+}
+
+void TMainForm::NotAvailable(const QString &what) {
+  ShowInfo(this, "\"" + what.toStdString() + "\" is not available in this version of Tabuvert yet.");
+}
+
+void TMainForm::RunWizard(TTaskKind kind) {
+  for (const TWizardEntry &w : kWizards)
+    if (w.kind == kind) NotAvailable(w.caption);
+}
+
+void TMainForm::OpenSessionAsked(TTaskKind kind) {
+  for (const TWizardEntry &w : kWizards)
+    if (w.kind == kind) NotAvailable(w.sessionCaption);
+}
+
+void TMainForm::ShowStartDialog() {
+  TStartTaskActions actions;
+  actions.runWizard = [this](TTaskKind k) { RunWizard(k); };
+  actions.openSessionAsked = [this](TTaskKind k) { OpenSessionAsked(k); };
+  actions.openSession = [this](TTaskKind k, const std::string &) { OpenSessionAsked(k); };
+  TStartTaskDlg dialog(actions, this);
+  ExecDialog(dialog);
+}
+
+void TMainForm::ShowLog() {
+  TLogViewer viewer(this);
+  ExecDialog(viewer);
+}
+
+void TMainForm::OpenExceptionFile() {
+  std::string file;
+  if (TApp *app = TApp::Instance()) file = CombinePath(app->GuiErrorLogDir(), "exception.log");
+  if (file.empty() || !FileExists(file)) {
+    ShowInfo(this, "There is no exception file: no error has been recorded" +
+                       (file.empty() ? std::string(".") : " (" + file + " does not exist)."));
+    return;
+  }
+  OpenWithDesktop(this, file);
+}
+
+void TMainForm::CheckUpdate() {
+  const std::string url = TGuiConfig::Current().UpdateUrl;
+  if (url.empty()) {
+    ShowInfo(this, "No update address is set: add UpdateUrl=<address> to the [App] section of " + ConfigIniPath() +
+                       ".");
+    return;
+  }
+  std::string answer;
+  try {
+    RunInBackground(this, [&] { answer = HttpGet(url, 5); });
+  } catch (const std::exception &e) {
+    ShowWarning(this, std::string("Can not check for updates: ") + e.what());
+    return;
+  }
+  const std::string newest = Trim(answer.substr(0, answer.find('\n')));
+  if (newest.empty() || newest.size() > 40 || !std::isdigit(static_cast<unsigned char>(newest[0]))) {
+    ShowWarning(this, "Can not check for updates: " + url + " did not answer with a version number.");
+    return;
+  }
+  if (CompareVersions(newest, TABUVERT_VERSION) > 0)
+    ShowInfo(this, "Tabuvert " + newest + " is available; this is version " TABUVERT_VERSION ".");
+  else
+    ShowInfo(this, "Tabuvert " TABUVERT_VERSION " is the newest version.");
+}
+
+void TMainForm::ShowAbout() {
+  TAboutDlg about(this);
+  ExecDialog(about);
+}
+
+void TMainForm::ViewTableData(bool source) {
+  const TDBFacade &side = source ? source_ : target_;
+  QTreeView *tree = source ? ui_->tvSource : ui_->tvTarget;
+  const QModelIndex index = tree->currentIndex();
+  // A table or view sits at the second level, under "Tables" or "Views".
+  if (!index.isValid() || !index.parent().isValid() || index.parent().parent().isValid()) {
+    ShowInfo(this, "Please select a " + side.ProviderName() + " table or view.");
+    return;
+  }
+  NotAvailable("View Table Data");
+}
+
+} // namespace tabuvert

@@ -1,0 +1,103 @@
+#pragma once
+// The main window: menus and toolbar, the object trees of both databases on the left, the
+// child windows with their tab strip on the right. Logged on means both sides connected;
+// the actions that need a logon follow that state.
+#include <QMainWindow>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "gui/main/StartTaskDlg.h"
+
+class QAction;
+class QMenu;
+class QTabBar;
+class QToolButton;
+
+namespace Ui {
+class TMainForm;
+}
+
+namespace tabuvert {
+
+class TDBObjectFactory;
+class TDBToDBLogonForm;
+class TMDIPager;
+
+// One side's database as the main window sees it.
+class TDBFacade {
+public:
+  explicit TDBFacade(TDBObjectFactory &factory) : factory_(factory) {}
+  bool Connected() const;
+  // Disconnects the connection and closes its SSH tunnel; true when it is closed afterwards.
+  bool Logoff();
+  // user@server:port:database, or the file path of an SQLite side.
+  std::string Description() const;
+  std::string ProviderName() const;
+  TDBObjectFactory &Factory() const { return factory_; }
+
+private:
+  TDBObjectFactory &factory_;
+};
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+public:
+  TMainForm(TDBObjectFactory &source, TDBObjectFactory &target, QWidget *parent = nullptr);
+  ~TMainForm() override;
+
+  Ui::TMainForm &UI() { return *ui_; }
+  TDBToDBLogonForm &LogonDialog() { return *logonDialog_; }
+  TMDIPager &Pager() { return *pager_; }
+  QTabBar &ChildTabs() { return *childTabs_; }
+  // The action of that object name ("actLogon"); raises when there is none.
+  QAction &Action(const std::string &name) const;
+  QToolButton *ToolButton(const std::string &name) const;
+  bool LoggedOn() const { return loggedOn_; }
+
+  // The flows of the actions.
+  void Logon();
+  void Logoff();
+  // Logon when a side is not connected, then the start dialog (once per run, when enabled).
+  void FirstShow();
+  void ShowStartDialog();
+  void ShowLog();
+  void OpenExceptionFile();
+  void CheckUpdate();
+  void ShowAbout();
+  void ViewTableData(bool source);
+  // "Tabuvert -- Source ...  Target ..." or "Tabuvert -- Not Logged On".
+  QString Caption() const;
+
+protected:
+  void showEvent(QShowEvent *event) override;
+
+private:
+  QAction *MakeAction(const char *name, const QString &caption, const QString &hint = {});
+  void BuildActions();
+  void BuildMenus();
+  void BuildToolBar();
+  void SetLoggedOn(bool on);
+  void NotAvailable(const QString &what);
+  void RunWizard(TTaskKind kind);
+  void OpenSessionAsked(TTaskKind kind);
+  void FillWindowMenu();
+
+  std::unique_ptr<Ui::TMainForm> ui_;
+  TDBFacade source_;
+  TDBFacade target_;
+  std::unique_ptr<TDBToDBLogonForm> logonDialog_;
+  TMDIPager *pager_ = nullptr;
+  QTabBar *childTabs_ = nullptr;
+  std::map<std::string, QAction *> actions_;
+  std::map<std::string, QToolButton *> toolButtons_;
+  QMenu *openSessionMenu_ = nullptr;
+  QMenu *windowMenu_ = nullptr;
+  QAction *aboutItem_ = nullptr;
+  bool loggedOn_ = false;
+  bool firstShown_ = false;
+  bool startDialogShown_ = false;
+};
+
+} // namespace tabuvert
