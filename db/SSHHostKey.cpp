@@ -206,7 +206,9 @@ void CheckHostKey(ssh_session_struct *session, const std::string &host, int port
          "the window and confirm the key, or add the server's key to " +
          knownHostsPath + " (after checking its fingerprint, e.g. with: ssh-keyscan -p " + std::to_string(port) + " " +
          host + ").");
-  if (!confirm(HostKeyQuestion(fingerprint, KeyBits(key.get()))))
+  // The key type goes with the fingerprint, so the user can compare both with what the server's
+  // administrator gives (ssh-keygen -lf prints the same pair).
+  if (!confirm(HostKeyQuestion(fingerprint + " (" + KeyType(key.get()) + ")", KeyBits(key.get()))))
     Fail("The SSH host key of " + name + " (" + fingerprint + ") was not accepted.");
   if (ssh_session_update_known_hosts(session) != SSH_OK)
     Fail("Can not store the SSH host key of " + name + " in " + knownHostsPath + ": " + ssh_get_error(session));

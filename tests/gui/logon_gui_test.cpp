@@ -264,6 +264,8 @@ TEST_F(LogonPanelTest, SshUnknownHostKeyIsAskedStoredAndThenKnown) {
   EXPECT_NE(question.text.find("The authenticity of server can not be verified."), std::string::npos);
   EXPECT_NE(question.text.find("SHA256:"), std::string::npos) << question.text;
   EXPECT_NE(question.text.find(" bits."), std::string::npos) << question.text;
+  EXPECT_TRUE(question.text.find("(ssh-") != std::string::npos || question.text.find("(ecdsa-") != std::string::npos)
+      << "the key type: " << question.text;
   ScreenshotAsk(question, "ssh_host_key_question");
   EXPECT_TRUE(source_->GetConnection().Connected());
   EXPECT_EQ(source_->GetConnection().Server(), "127.0.0.1");
