@@ -34,7 +34,7 @@ struct TFileRequest {
 };
 
 using TAskHook = std::function<int(const TAskRequest &)>;
-using TDialogHook = std::function<int(QDialog &)>;                // returns QDialog::DialogCode
+using TDialogHook = std::function<int(QDialog &)>;                  // returns QDialog::DialogCode
 using TFileHook = std::function<std::string(const TFileRequest &)>; // empty: cancelled
 
 void SetAskHook(TAskHook hook);

@@ -43,6 +43,11 @@ public:
 };
 
 void RunMainWindow() {
+  // Without a display Qt would abort the process; say what to do instead.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    throw Error("no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set). Start it on a "
+                "desktop or under xvfb-run, or give key=value parameters for an unattended run (see --help).");
   static std::string programName = TApp::ProgramPath().empty() ? "tabuvert" : TApp::ProgramPath();
   static int argc = 1;
   static char *argv[] = {programName.data(), nullptr};
@@ -72,9 +77,8 @@ void RunMainWindow() {
 
 void InstallGuiHooks() {
   TExceptionStat::SetReportHook([](const std::string &message) { TExceptionReportDlg::ShowErrorReport(message); });
-  TDBLogon::SetErrorHook([](const std::string &message) {
-    CallOnGuiThread([&] { ShowError(QApplication::activeWindow(), message); });
-  });
+  TDBLogon::SetErrorHook(
+      [](const std::string &message) { CallOnGuiThread([&] { ShowError(QApplication::activeWindow(), message); }); });
   // Asked from the logon's worker thread; the question is shown on the window's thread.
   TSSHConnection::SetDefaultHostKeyConfirm([](const std::string &question) {
     bool accepted = false;

@@ -10,8 +10,16 @@
 namespace tabuvert {
 
 std::string TAboutDlg::LibraryVersions() {
-  return std::string("Qt ") + qVersion() + "\n" + "libmariadb " + MysqlClientLibraryVersion() + "\n" + "SQLite " +
-         SqliteLibraryVersion() + "\n" + "libssh " + SSHLibraryVersion() + "\n" + "libcurl " + CurlVersion();
+  std::string text;
+  for (const auto &[name, version] : {std::pair<const char *, std::string>{"Qt", qVersion()},
+                                      {"libmariadb", MysqlClientLibraryVersion()},
+                                      {"SQLite", SqliteLibraryVersion()},
+                                      {"libssh", SSHLibraryVersion()},
+                                      {"libcurl", CurlVersion()}}) {
+    if (!text.empty()) text += '\n';
+    text.append(name).append(" ").append(version);
+  }
+  return text;
 }
 
 TAboutDlg::TAboutDlg(QWidget *parent) : QDialog(parent), ui_(std::make_unique<Ui::TAboutDlg>()) {

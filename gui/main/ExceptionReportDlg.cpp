@@ -46,8 +46,7 @@ std::string TExceptionReportDlg::ShortMessage(const std::string &message) {
   return message;
 }
 
-TExceptionReportDlg::TExceptionReportDlg(const std::string &message, const std::string &screenshotFile,
-                                         QWidget *parent)
+TExceptionReportDlg::TExceptionReportDlg(const std::string &message, const std::string &screenshotFile, QWidget *parent)
     : QDialog(parent), ui_(std::make_unique<Ui::TExceptionReportDlg>()), message_(message),
       screenshot_(screenshotFile) {
   ui_->setupUi(this);
@@ -114,18 +113,20 @@ void TExceptionReportDlg::SaveAs() {
 bool TExceptionReportDlg::Send() {
   const std::string url = TGuiConfig::Current().ReportUrl;
   if (url.empty()) return false;
+  const std::string system = SystemInfo();
   std::vector<THttpField> fields = {
-      {"app_name", "Tabuvert"},
-      {"os_version", SystemInfo().substr(0, SystemInfo().find("\r\n"))},
-      {"app_version", std::string(TABUVERT_VERSION) + " (" + Machine() + ")"},
-      {"access_version", ""},
-      {"excel_version", ""},
-      {"info", details_},
-      {"msg", message_},
+      THttpField::Text("app_name", "Tabuvert"),
+      THttpField::Text("os_version", system.substr(0, system.find("\r\n"))),
+      THttpField::Text("app_version", std::string(TABUVERT_VERSION) + " (" + Machine() + ")"),
+      THttpField::Text("access_version", ""),
+      THttpField::Text("excel_version", ""),
+      THttpField::Text("info", details_),
+      THttpField::Text("msg", message_),
   };
-  if (ui_->chkIncludeLog->isChecked()) fields.push_back({"log", ui_->mmoLog->toPlainText().toStdString()});
+  if (ui_->chkIncludeLog->isChecked())
+    fields.push_back(THttpField::Text("log", ui_->mmoLog->toPlainText().toStdString()));
   if (ui_->chkIncludeScreenshot->isChecked() && !screenshot_.empty())
-    fields.push_back({"screenshot", screenshot_, true, MimeOf(screenshot_)});
+    fields.push_back(THttpField::File("screenshot", screenshot_, MimeOf(screenshot_)));
   try {
     reply_ = HttpPostForm(url, fields, 10);
   } catch (const std::exception &e) {

@@ -35,8 +35,8 @@ void OpenHelpTopic(QWidget *parent, const std::string &topic) {
 
 bool OpenWithDesktop(QWidget *parent, const std::string &urlOrFile) {
   const QString text = QString::fromStdString(urlOrFile);
-  QUrl url = QFileInfo::exists(text) ? QUrl::fromLocalFile(QFileInfo(text).absoluteFilePath())
-                                     : QUrl::fromUserInput(text);
+  QUrl url =
+      QFileInfo::exists(text) ? QUrl::fromLocalFile(QFileInfo(text).absoluteFilePath()) : QUrl::fromUserInput(text);
   if (url.isValid() && (g_openHook ? g_openHook(url.toString().toStdString()) : QDesktopServices::openUrl(url)))
     return true;
   ShowWarning(parent, "Can not open \"" + urlOrFile + "\": no program of this desktop opens it.");

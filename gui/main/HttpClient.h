@@ -8,9 +8,14 @@ namespace tabuvert {
 
 struct THttpField {
   std::string name;
-  std::string value;    // text, or the file path for a file part
+  std::string value; // text, or the file path for a file part
   bool isFile = false;
   std::string mimeType; // for a file part
+
+  static THttpField Text(std::string name, std::string value) { return {std::move(name), std::move(value), false, {}}; }
+  static THttpField File(std::string name, std::string path, std::string mimeType) {
+    return {std::move(name), std::move(path), true, std::move(mimeType)};
+  }
 };
 
 // GET; the body of a 2xx answer.

@@ -66,10 +66,8 @@ struct TWizardEntry {
   TTaskKind kind;
 };
 const TWizardEntry kWizards[] = {
-    {"actTableToTable", "Table To Table", "actTableToTableSession", "Table To Table Session",
-     TTaskKind::TableToTable},
-    {"actQueryToTable", "Query To Table", "actQueryToTableSession", "Query To Table Session",
-     TTaskKind::QueryToTable},
+    {"actTableToTable", "Table To Table", "actTableToTableSession", "Table To Table Session", TTaskKind::TableToTable},
+    {"actQueryToTable", "Query To Table", "actQueryToTableSession", "Query To Table Session", TTaskKind::QueryToTable},
     {"actTablesToTables", "Tables To Tables", "actTablesToTablesSession", "Tables To Tables Session",
      TTaskKind::TablesToTables},
     {"actTablesToTable", "Similar Tables To 1 Table", "actTablesToTableSession", "Similar Tables To 1 Table Session",
@@ -141,7 +139,7 @@ void TMainForm::BuildActions() {
             [this, kind] { OpenSessionAsked(kind); });
   }
   const std::pair<const char *, const char *> later[] = {
-      {"actQuerySource", "Source DB Sql Query"},   {"actQueryTarget", "Target DB Sql Query"},
+      {"actQuerySource", "Source DB Sql Query"},    {"actQueryTarget", "Target DB Sql Query"},
       {"actOpenSourceSql", "Open Source Sql File"}, {"actOpenTargetSql", "Open Target Sql File"},
       {"actCreateBatchFile", "Create Batch File"},
   };
@@ -197,8 +195,8 @@ void TMainForm::BuildMenus() {
   help->addAction("Homepage", this, [this] {
     const std::string url = TGuiConfig::Current().Homepage;
     if (url.empty())
-      ShowInfo(this, "No homepage address is set: add Homepage=<address> to the [App] section of " + ConfigIniPath() +
-                         ".");
+      ShowInfo(this,
+               "No homepage address is set: add Homepage=<address> to the [App] section of " + ConfigIniPath() + ".");
     else
       OpenWithDesktop(this, url);
   });
@@ -288,8 +286,7 @@ void TMainForm::BuildToolBar() {
            {"actTableToTable", "actQueryToTable", "actTablesToTables", "actTablesToTable"});
   dropDown("btnSqlQuery", "Sql Query", QStyle::SP_FileDialogContentsView, {"actQuerySource", "actQueryTarget"});
   dropDown("btnOpenSession", "Open Session File", QStyle::SP_DialogOpenButton,
-           {"actTableToTableSession", "actQueryToTableSession", "actTablesToTablesSession",
-            "actTablesToTableSession"});
+           {"actTableToTableSession", "actQueryToTableSession", "actTablesToTablesSession", "actTablesToTableSession"});
   auto *task = new QToolButton(bar);
   task->setObjectName("btnSelectTask");
   task->setToolTip("Select Task");
@@ -303,11 +300,11 @@ void TMainForm::BuildToolBar() {
 
 void TMainForm::SetLoggedOn(bool on) {
   loggedOn_ = on;
-  for (const char *name : {"actLogoff", "actTableToTable", "actQueryToTable", "actTablesToTables", "actTablesToTable",
-                           "actTableToTableSession", "actQueryToTableSession", "actTablesToTablesSession",
-                           "actTablesToTableSession", "actQuerySource", "actQueryTarget", "actOpenSourceSql",
-                           "actOpenTargetSql", "actCreateBatchFile", "actSourceViewTableData",
-                           "actTargetViewTableData"})
+  for (const char *name :
+       {"actLogoff", "actTableToTable", "actQueryToTable", "actTablesToTables", "actTablesToTable",
+        "actTableToTableSession", "actQueryToTableSession", "actTablesToTablesSession", "actTablesToTableSession",
+        "actQuerySource", "actQueryTarget", "actOpenSourceSql", "actOpenTargetSql", "actCreateBatchFile",
+        "actSourceViewTableData", "actTargetViewTableData"})
     Action(name).setEnabled(on);
   for (auto &[name, button] : toolButtons_)
     button->setEnabled(on);
@@ -406,8 +403,8 @@ void TMainForm::OpenExceptionFile() {
 void TMainForm::CheckUpdate() {
   const std::string url = TGuiConfig::Current().UpdateUrl;
   if (url.empty()) {
-    ShowInfo(this, "No update address is set: add UpdateUrl=<address> to the [App] section of " + ConfigIniPath() +
-                       ".");
+    ShowInfo(this,
+             "No update address is set: add UpdateUrl=<address> to the [App] section of " + ConfigIniPath() + ".");
     return;
   }
   std::string answer;

@@ -98,9 +98,7 @@ void TSqliteLogonForm::ConnectDatabase() {
   }
 }
 
-std::string TSqliteLogonForm::ErrorDetail() const {
-  return "  Sqlite file: " + Trim(S(ui_->edtDatabase->text()));
-}
+std::string TSqliteLogonForm::ErrorDetail() const { return "  Sqlite file: " + Trim(S(ui_->edtDatabase->text())); }
 
 void TSqliteLogonForm::NewClicked() {
   TFileRequest request;

@@ -32,8 +32,8 @@ TStartTaskDlg::TStartTaskDlg(TStartTaskActions actions, QWidget *parent)
        QStyle::SP_FileIcon},
       {TTaskKind::QueryToTable, ui_->lnkQueryToTable, ui_->lnkQueryToTableSession, ui_->btnQueryToTableSession,
        QStyle::SP_FileDialogContentsView},
-      {TTaskKind::TablesToTables, ui_->lnkTablesToTables, ui_->lnkTablesToTablesSession,
-       ui_->btnTablesToTablesSession, QStyle::SP_DirIcon},
+      {TTaskKind::TablesToTables, ui_->lnkTablesToTables, ui_->lnkTablesToTablesSession, ui_->btnTablesToTablesSession,
+       QStyle::SP_DirIcon},
       {TTaskKind::TablesToTable, ui_->lnkTablesToTable, ui_->lnkTablesToTableSession, ui_->btnTablesToTableSession,
        QStyle::SP_FileDialogDetailedView},
   };

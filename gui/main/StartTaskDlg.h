@@ -17,8 +17,8 @@ namespace tabuvert {
 enum class TTaskKind { TableToTable, QueryToTable, TablesToTables, TablesToTable };
 
 struct TStartTaskActions {
-  std::function<void(TTaskKind)> runWizard;                           // a new, empty wizard
-  std::function<void(TTaskKind)> openSessionAsked;                    // the file dialog, then the wizard
+  std::function<void(TTaskKind)> runWizard;                            // a new, empty wizard
+  std::function<void(TTaskKind)> openSessionAsked;                     // the file dialog, then the wizard
   std::function<void(TTaskKind, const std::string &file)> openSession; // a recent file in its wizard
 };
 

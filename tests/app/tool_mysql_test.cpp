@@ -118,10 +118,11 @@ TEST_F(ToolTest, UnwritableLogFileIsToldOnStandardError) {
   EXPECT_NE(r.output.find("/no/such/dir/t.log"), std::string::npos) << r.output;
 }
 
-TEST_F(ToolTest, WithoutParametersTheWindowFaceIsNotInThisBuild) {
+TEST_F(ToolTest, WithoutParametersAndWithoutADisplayTheWindowSaysWhy) {
   ToolRun r = Run({}, false);
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_NE(r.output.find("window face is not available"), std::string::npos) << r.output;
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.output.find("no display"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("xvfb-run"), std::string::npos) << r.output;
 }
 
 TEST_F(ToolTest, LogonComesFirst) {

@@ -35,6 +35,7 @@
 #include "gui/main/MainForm.h"
 #include "gui/main/StartTaskDlg.h"
 #include "platform/FileUtil.h"
+#include "platform/KnownFolders.h"
 #include "support/TestServers.h"
 
 using namespace tabuvert;
@@ -164,6 +165,12 @@ TEST_F(MainWindowTest, LogonLogoffAndStartDialogOncePerRun) {
     if (auto *start = dynamic_cast<TStartTaskDlg *>(&d)) {
       startShown = true;
       Screenshot(*start, "start_dialog");
+      // "Do not show on start" is stored at once.
+      start->findChild<QCheckBox *>("chkNotShow")->click();
+      EXPECT_FALSE(TAppSettings::ShowLaunch());
+      EXPECT_NE(ReadTextFile(RegistryIniPath()).find("NotShowLaunch=-1"), std::string::npos);
+      start->findChild<QCheckBox *>("chkNotShow")->click();
+      EXPECT_TRUE(TAppSettings::ShowLaunch());
       return int(QDialog::Rejected);
     }
     return int(QDialog::Rejected);

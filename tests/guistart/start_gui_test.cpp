@@ -11,6 +11,8 @@
 #include "gui/Ask.h"
 #include "gui/GuiModule.h"
 #include "gui/main/MainForm.h"
+#include "platform/Error.h"
+#include "platform/FileUtil.h"
 #include "support/ScopedEnv.h"
 
 using namespace tabuvert;
@@ -24,24 +26,36 @@ TEST(WindowFaceStart, NoParametersOpensTheMainWindowAndTheLogon) {
   TTabuvertApp &app = TTabuvertApp::GetInstance();
   ASSERT_FALSE(app.IsCommandLine());
 
-  std::string mainTitle, dialogName;
+  std::string mainTitle, errorLogDir;
+  std::vector<std::string> dialogs;
   bool guiFlag = false;
   SetDialogHook([&](QDialog &d) {
-    dialogName = d.objectName().toStdString();
-    guiFlag = TApp::IsGUI();
-    for (QWidget *w : QApplication::topLevelWidgets())
-      if (auto *main = qobject_cast<TMainForm *>(w); main && main->isVisible())
-        mainTitle = main->windowTitle().toStdString();
-    // Cancel the logon, then close the main window: the run ends.
-    QTimer::singleShot(0, [] { QApplication::closeAllWindows(); });
+    dialogs.push_back(d.objectName().toStdString());
+    if (dialogs.size() == 1) {
+      guiFlag = TApp::IsGUI();
+      errorLogDir = TApp::GetInstance().GuiErrorLogDir();
+      for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *main = qobject_cast<TMainForm *>(w); main && main->isVisible())
+          mainTitle = main->windowTitle().toStdString();
+      // Cancel the logon; then an event handler fails: the error report shows it and the
+      // event loop goes on.
+      QTimer::singleShot(0, [] { throw Error("a handler failed: test message"); });
+    } else {
+      // Then close the main window: the run ends.
+      QTimer::singleShot(0, [] { QApplication::closeAllWindows(); });
+    }
     return int(QDialog::Rejected);
   });
   app.Run();
   SetDialogHook(nullptr);
   TApp::FreeInstance();
 
-  EXPECT_EQ(dialogName, "TDBToDBLogonForm");
+  ASSERT_EQ(dialogs.size(), 2u);
+  EXPECT_EQ(dialogs[0], "TDBToDBLogonForm");
+  EXPECT_EQ(dialogs[1], "TExceptionReportDlg");
   EXPECT_EQ(mainTitle, "Tabuvert");
   EXPECT_TRUE(guiFlag);
   EXPECT_EQ(TApp::Instance(), nullptr);
+  // The failure went to the window's error log.
+  EXPECT_NE(ReadTextFile(errorLogDir + "/exception.log").find("a handler failed: test message"), std::string::npos);
 }

@@ -231,7 +231,7 @@ TEST_F(SshTunnel, FirstLogonConfirmsKeyThenMysqlRunsThroughTunnelAndNextLogonAsk
   ASSERT_EQ(questions.size(), 1u);
   EXPECT_THAT(questions[0], ::testing::MatchesRegex("The authenticity of server can not be verified\\.\r\n"
                                                     "Fingerprint for the key received from server: "
-                                                    "SHA256:[A-Za-z0-9+/]{43}\\.\r\n"
+                                                    "SHA256:[A-Za-z0-9+/]{43} \\([a-z0-9-]+\\)\\.\r\n"
                                                     "Key length: [0-9]+ bits\\.\r\n"
                                                     "Are you sure you want to continue connecting\\?"));
   EXPECT_NE(ReadFile(KnownHostsPath()).find("[" + ssh_.host + "]:" + std::to_string(ssh_.port)), std::string::npos);
