@@ -83,11 +83,14 @@ void InstallGuiHooks() {
   TSSHConnection::SetDefaultHostKeyConfirm([](const std::string &question) {
     bool accepted = false;
     CallOnGuiThread([&] {
-      std::string text = question;
-      for (size_t p; (p = text.find("\r\n")) != std::string::npos;)
-        text.replace(p, 2, "\n");
-      accepted = Ask({TAskIcon::Question, "SSH Host Key", text, AskOk | AskCancel, AskCancel,
-                      QApplication::activeWindow()}) == AskOk;
+      TAskRequest request;
+      request.icon = TAskIcon::Question;
+      request.title = "SSH Host Key";
+      request.text = QString::fromStdString(question).replace("\r\n", "\n").toStdString();
+      request.buttons = AskOk | AskCancel;
+      request.defaultButton = AskCancel;
+      request.parent = QApplication::activeWindow();
+      accepted = Ask(request) == AskOk;
     });
     return accepted;
   });
