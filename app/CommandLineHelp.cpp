@@ -59,7 +59,23 @@ std::string HelpText(const std::string &programName) {
          "  1  something ran, but an item failed or was converted only in part, or a session\n"
          "     listed in the workspace could not run (see the log)\n"
          "  2  nothing could run: usage error, failed logon, missing or invalid session,\n"
-         "     workspace or SQL file, failed SQL script (see the log)\n";
+         "     workspace or SQL file, failed SQL script (see the log)\n"
+         "\n"
+         "Files:\n"
+         "  ~/.config/Tabuvert/config.ini     settings: read buffer, commit counts, type maps, the\n"
+         "                                    window's addresses and connect timeout\n"
+         "  ~/.config/Tabuvert/registry.ini   per-user settings and saved logons (passwords enciphered)\n"
+         "  ~/.config/Tabuvert/known_hosts    SSH host keys accepted in the window\n"
+         "  ~/.config/tabuvert/exception.log  errors of the window\n"
+         "  ~/Documents/Tabuvert/             bad-record files\n"
+         "  the logfile= file                 the report of an unattended run\n"
+         "\n"
+         "Environment:\n"
+         "  XDG_CONFIG_HOME      folder of the settings (instead of ~/.config)\n"
+         "  XDG_DOCUMENTS_DIR    folder of the bad-record files (instead of ~/Documents)\n"
+         "  DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM\n"
+         "                       where the window opens; without any of them only the\n"
+         "                       unattended face runs\n";
 }
 
 namespace {

@@ -1,6 +1,9 @@
 #include "gui/GuiConfig.h"
 
-#include "app/App.h"
+#include <unistd.h>
+
+#include <vector>
+
 #include "platform/FileUtil.h"
 #include "platform/IniFile.h"
 #include "platform/KnownFolders.h"
@@ -30,13 +33,19 @@ TGuiConfig TGuiConfig::Current() {
 }
 
 std::string ShippedReadme() {
-  std::string program = TApp::ProgramPath();
-  std::string dir = program.empty() ? std::string() : ExtractFileDir(program);
-  for (const std::string &candidate :
-       {CombinePath(dir, "README.md"), CombinePath(dir, "../share/doc/tabuvert/README.md"),
-        std::string(TABUVERT_SOURCE_DIR) + "/README.md"}) {
-    if (!candidate.empty() && FileExists(candidate)) return candidate;
+  // The program's own folder, also when it was started through PATH.
+  std::string dir;
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) dir = ExtractFileDir(std::string(buf, size_t(n)));
+  std::vector<std::string> candidates;
+  if (!dir.empty()) {
+    candidates.push_back(CombinePath(dir, "README.md"));
+    candidates.push_back(CombinePath(dir, "../share/doc/tabuvert/README.md"));
   }
+  candidates.push_back(std::string(TABUVERT_SOURCE_DIR) + "/README.md");
+  for (const std::string &candidate : candidates)
+    if (FileExists(candidate)) return candidate;
   return {};
 }
 
