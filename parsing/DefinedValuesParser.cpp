@@ -1,6 +1,7 @@
 #include "parsing/DefinedValuesParser.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
+#include <map>
 #include <pcre2.h>
 
 #include "platform/Error.h"
@@ -130,6 +131,46 @@ std::string TDefinedValuesParser::AskValue(const std::string &name) const {
   if (!asker_) return "";
   std::optional<std::string> v = asker_("Set Value", AskValuePrompt(name));
   return v ? *v : std::string();
+}
+
+std::string TDefinedValuesParser::ApplyToScript(const std::string &script, const ValueAsker &asker) {
+  std::vector<std::string> lines = Split(script, '\n');
+  TDefinedValuesParser parser(lines);
+  parser.SetValueAsker(asker);
+  parser.CollectDefinitions();
+  parser.SubstituteDefinitions();
+  for (std::string &line : lines) {
+    std::string_view t = TrimView(line);
+    if (t.substr(0, 6) == "DEFINE" && (t.size() == 6 || IsSpace(t[6]))) line.clear();
+  }
+  std::string text = Join(lines, "\n");
+
+  auto isNameStart = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; };
+  auto isNameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  std::map<std::string, std::string> asked;
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == '&' && i + 1 < text.size() && text[i + 1] == '&') {
+      // A reference to a name that is not defined stays as written.
+      out.append("&&");
+      i += 2;
+      continue;
+    }
+    if (text[i] == '&' && i + 1 < text.size() && isNameStart(text[i + 1])) {
+      size_t end = i + 1;
+      while (end < text.size() && isNameChar(text[end]))
+        ++end;
+      const std::string name = text.substr(i + 1, end - i - 1);
+      auto it = asked.find(name);
+      if (it == asked.end()) it = asked.emplace(name, parser.AskValue(name)).first;
+      out += it->second;
+      i = end;
+      continue;
+    }
+    out += text[i++];
+  }
+  return out;
 }
 
 } // namespace tabuvert

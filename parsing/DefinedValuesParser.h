@@ -34,6 +34,11 @@ public:
   void SetValueAsker(ValueAsker asker) { asker_ = std::move(asker); }
   static std::string AskValuePrompt(const std::string &name); // Enter value for "name"
 
+  // A script as it is run: "DEFINE" lines read and blanked, "&&name" replaced by the defined
+  // values, then each other name after a single "&" (a macro) asked once through the asker
+  // and replaced by the answer (empty when cancelled or without an asker).
+  static std::string ApplyToScript(const std::string &script, const ValueAsker &asker);
+
   // Splits text as a command line is split: blanks separate tokens, double quotes
   // group blanks into a token and are dropped.
   static std::vector<std::string> SplitCommandLine(std::string_view text);

@@ -263,6 +263,10 @@ public:
   virtual void Disconnect() = 0; // closes open queries' results; harmless when closed
   virtual bool Connected() const = 0;
   virtual std::string ServerVersion() const = 0;
+  // Asks the database to stop the statement that is running on this connection now; the
+  // statement then fails with the database's "interrupted" error. May be called from another
+  // thread than the one running the statement; harmless when nothing runs.
+  virtual void Cancel() {}
 
   // Raise when there is no connection, or on StartTransaction inside a transaction.
   virtual void StartTransaction() = 0;

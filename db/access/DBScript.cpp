@@ -146,14 +146,16 @@ void TDBScript::Execute() {
   std::unique_ptr<TDBQuery> q = conn_->CreateQuery();
   q->SetParamCheck(false);
   for (size_t k = 0; k < statements.size(); ++k) {
+    int64_t affected = -1;
     if (k + 1 == statements.size() && dataSet_) {
       dataSet_->SetSQL(statements[k]);
       dataSet_->Open();
     } else {
       q->SetSQL(statements[k]);
-      q->Execute();
+      affected = q->Execute();
     }
     ++executed_;
+    if (statementDone_ && !statementDone_(k, statements[k], affected)) break;
   }
 }
 

@@ -4,6 +4,8 @@
 // changed it) outside quotes ('...', "...", `...`, and [...] for SQLite) and comments
 // (-- to line end, # to line end for MySQL, /* ... */). A CREATE TRIGGER statement keeps
 // its BEGIN ... END body whole.
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +36,12 @@ public:
   void SetSQL(std::string text) { sql_ = std::move(text); }
   const std::string &SQL() const { return sql_; }
 
+  // Called after each statement that ran: its 0-based index, its text and the rows it
+  // affected (-1 for the last statement opened into the data set). Returning false stops the
+  // script there.
+  using TStatementDone = std::function<bool(size_t index, const std::string &sql, int64_t affected)>;
+  void SetStatementDone(TStatementDone callback) { statementDone_ = std::move(callback); }
+
   // Runs the statements in order. The first failing statement stops the script: the error
   // raised carries the database's message, and no further statement runs.
   void Execute();
@@ -47,6 +55,7 @@ private:
   TDBQuery *dataSet_ = nullptr;
   std::string sql_;
   size_t executed_ = 0;
+  TStatementDone statementDone_;
 };
 
 } // namespace tabuvert

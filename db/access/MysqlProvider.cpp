@@ -17,6 +17,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <set>
 
 #include "db/access/DBConnection.h"
@@ -160,8 +161,24 @@ public:
   void Connect() override {
     if (!sessions_.empty()) return;
     sessions_.push_back(OpenSession());
+    NoteSessions();
   }
   void Disconnect() override;
+  // KILL QUERY, from a session of its own, for every session of this connection: the one
+  // running the statement stops it; on an idle session the server does nothing.
+  void Cancel() override {
+    std::vector<unsigned long> ids;
+    {
+      std::lock_guard<std::mutex> lock(threadIdsLock_);
+      ids = threadIds_;
+    }
+    if (ids.empty()) return;
+    std::unique_ptr<Session> other = OpenSession();
+    for (unsigned long id : ids) {
+      std::string sql = "KILL QUERY " + std::to_string(id);
+      mysql_query(other->h(), sql.c_str());
+    }
+  }
   bool Connected() const override { return !sessions_.empty(); }
   std::string ServerVersion() const override {
     return sessions_.empty() ? std::string() : mysql_get_server_info(sessions_[0]->h());
@@ -193,6 +210,7 @@ public:
       if (!s->busy || s->busy == q) return *s;
     if (sessions_.size() >= 8) throw Error("Too many results are being read at the same time");
     sessions_.push_back(OpenSession());
+    NoteSessions();
     return *sessions_.back();
   }
 
@@ -211,6 +229,16 @@ public:
   std::set<TMysqlQuery *> queries_;
 
 private:
+  // The server thread ids of the sessions, for Cancel from another thread.
+  void NoteSessions() {
+    std::lock_guard<std::mutex> lock(threadIdsLock_);
+    threadIds_.clear();
+    for (auto &session : sessions_)
+      threadIds_.push_back(mysql_thread_id(session->h()));
+  }
+  std::mutex threadIdsLock_;
+  std::vector<unsigned long> threadIds_;
+
   // A connected session with this connection's settings; raises (kind Connect) with the
   // server's message, and then nothing is left open.
   std::unique_ptr<Session> OpenSession() {
@@ -744,6 +772,7 @@ void TMysqlConnection::Disconnect() {
     }
   }
   sessions_.clear();
+  NoteSessions();
   inTransaction_ = false;
 }
 

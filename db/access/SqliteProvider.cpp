@@ -113,6 +113,9 @@ public:
   void Disconnect() override;
   bool Connected() const override { return db_ != nullptr; }
   std::string ServerVersion() const override { return sqlite3_libversion(); }
+  void Cancel() override {
+    if (sqlite3 *db = db_.get()) sqlite3_interrupt(db);
+  }
 
   void StartTransaction() override {
     if (InTransaction()) throw Error("A transaction is already active");

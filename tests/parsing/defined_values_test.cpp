@@ -85,3 +85,22 @@ TEST(DefinedValuesParser, AskValueUsesTheAsker) {
   EXPECT_EQ(prompt, "Enter value for \"ok\"");
   EXPECT_EQ(p.AskValue("cancelled"), "");
 }
+
+TEST(DefinedValuesParser, ApplyToScriptDefinesSubstitutesAndAsksMacrosOnce) {
+  std::vector<std::string> asked;
+  auto asker = [&](const std::string &title, const std::string &prompt) -> std::optional<std::string> {
+    EXPECT_EQ(title, "Set Value");
+    asked.push_back(prompt);
+    if (prompt == "Enter value for \"skip\"") return std::nullopt; // cancelled
+    return std::string("7");
+  };
+  const std::string script = "DEFINE tbl = orders\n"
+                             "select * from &&tbl where id > &min and id < &min + 10 and x = '&skip'\n"
+                             "  and y = &&undefined;";
+  EXPECT_EQ(TDefinedValuesParser::ApplyToScript(script, asker),
+            "\nselect * from orders where id > 7 and id < 7 + 10 and x = ''\n  and y = &&undefined;");
+  EXPECT_EQ(asked, (std::vector<std::string>{"Enter value for \"min\"", "Enter value for \"skip\""}));
+  // Without an asker a macro becomes empty; text without ampersands is unchanged.
+  EXPECT_EQ(TDefinedValuesParser::ApplyToScript("select &a", nullptr), "select ");
+  EXPECT_EQ(TDefinedValuesParser::ApplyToScript("select 1;\nselect 2", nullptr), "select 1;\nselect 2");
+}

@@ -67,6 +67,7 @@ public:
     SyncSettings();
     inner_->Connect();
   }
+  void Cancel() override { inner_->Cancel(); }
   void Disconnect() override {
     ReleaseQueries();
     inner_->Disconnect();
