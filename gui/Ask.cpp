@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace tabuvert {
@@ -11,6 +13,7 @@ namespace {
 TAskHook g_ask;
 TDialogHook g_dialog;
 TFileHook g_file;
+TTextHook g_text;
 
 QMessageBox::StandardButtons ToQt(int buttons) {
   QMessageBox::StandardButtons b;
@@ -44,6 +47,16 @@ int FromQt(int button, int offered) {
 void SetAskHook(TAskHook hook) { g_ask = std::move(hook); }
 void SetDialogHook(TDialogHook hook) { g_dialog = std::move(hook); }
 void SetFileHook(TFileHook hook) { g_file = std::move(hook); }
+void SetTextHook(TTextHook hook) { g_text = std::move(hook); }
+
+std::optional<std::string> AskText(QWidget *parent, const std::string &title, const std::string &prompt) {
+  if (g_text) return g_text(title, prompt);
+  bool ok = false;
+  QString text = QInputDialog::getText(parent, QString::fromStdString(title), QString::fromStdString(prompt),
+                                       QLineEdit::Normal, {}, &ok);
+  if (!ok) return std::nullopt;
+  return text.toStdString();
+}
 
 int Ask(const TAskRequest &r) {
   if (g_ask) return g_ask(r);

@@ -3,6 +3,7 @@
 // here, so tests answer them and no modal window ever blocks a test run. Without a hook the
 // real Qt box or dialog is shown.
 #include <functional>
+#include <optional>
 #include <string>
 
 class QDialog;
@@ -36,16 +37,22 @@ struct TFileRequest {
 using TAskHook = std::function<int(const TAskRequest &)>;
 using TDialogHook = std::function<int(QDialog &)>;                  // returns QDialog::DialogCode
 using TFileHook = std::function<std::string(const TFileRequest &)>; // empty: cancelled
+// (title, prompt) -> the text entered, nothing when cancelled.
+using TTextHook = std::function<std::optional<std::string>(const std::string &, const std::string &)>;
 
 void SetAskHook(TAskHook hook);
 void SetDialogHook(TDialogHook hook);
 void SetFileHook(TFileHook hook);
+void SetTextHook(TTextHook hook);
 
 int Ask(const TAskRequest &request);
 // Runs a dialog modally (exec) or hands it to the dialog hook.
 int ExecDialog(QDialog &dialog);
 // A file name chosen by the user (the default extension added when the name has none), or empty.
 std::string AskFileName(const TFileRequest &request);
+
+// An input box; nothing when cancelled.
+std::optional<std::string> AskText(QWidget *parent, const std::string &title, const std::string &prompt);
 
 // Shorthands.
 void ShowInfo(QWidget *parent, const std::string &text, const std::string &title = "Tabuvert");

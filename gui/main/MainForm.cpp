@@ -23,11 +23,13 @@
 #include "gui/Background.h"
 #include "gui/GuiConfig.h"
 #include "gui/main/AboutDlg.h"
+#include "gui/main/DBObjectView.h"
 #include "gui/main/DBToDBLogonForm.h"
 #include "gui/main/HelpPages.h"
 #include "gui/main/HttpClient.h"
 #include "gui/main/LogViewer.h"
 #include "gui/main/MDIPager.h"
+#include "gui/main/SqlForm.h"
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
 #include "platform/KnownFolders.h"
@@ -100,6 +102,23 @@ TMainForm::TMainForm(TDBObjectFactory &source, TDBObjectFactory &target, QWidget
   BuildActions();
   BuildMenus();
   BuildToolBar();
+  for (bool source : {true, false}) {
+    auto *menu = new QMenu(this);
+    for (const TWizardEntry &w : kWizards)
+      menu->addAction(&Action(w.action));
+    auto *view =
+        new TDBObjectView(source ? ui_->tvSource : ui_->tvTarget, source ? ui_->lblSourceSchema : ui_->lblTargetSchema,
+                          source ? ui_->cbbSourceSchema : ui_->cbbTargetSchema, menu,
+                          &Action(source ? "actSourceViewTableData" : "actTargetViewTableData"), this);
+    view->createTable = [this](TDBObjectFactory &) {
+      NotAvailable("Create Table");
+      return false;
+    };
+    view->showStructure = [this](TDBObjectFactory &, const std::string &, const std::string &) {
+      NotAvailable("View Table Struct");
+    };
+    (source ? sourceView_ : targetView_) = view;
+  }
   aboutItem_->setText("About Tabuvert");
   SetLoggedOn(source_.Connected() && target_.Connected());
   if (!loggedOn_) setWindowTitle("Tabuvert");
@@ -138,15 +157,16 @@ void TMainForm::BuildActions() {
     connect(MakeAction(w.sessionAction, w.sessionCaption), &QAction::triggered, this,
             [this, kind] { OpenSessionAsked(kind); });
   }
-  const std::pair<const char *, const char *> later[] = {
-      {"actQuerySource", "Source DB Sql Query"},    {"actQueryTarget", "Target DB Sql Query"},
-      {"actOpenSourceSql", "Open Source Sql File"}, {"actOpenTargetSql", "Open Target Sql File"},
-      {"actCreateBatchFile", "Create Batch File"},
-  };
-  for (const auto &[name, caption] : later) {
-    const QString text = caption;
-    connect(MakeAction(name, caption), &QAction::triggered, this, [this, text] { NotAvailable(text); });
-  }
+  connect(MakeAction("actQuerySource", "Source DB Sql Query"), &QAction::triggered, this,
+          [this] { OpenSqlWindow(true); });
+  connect(MakeAction("actQueryTarget", "Target DB Sql Query"), &QAction::triggered, this,
+          [this] { OpenSqlWindow(false); });
+  connect(MakeAction("actOpenSourceSql", "Open Source Sql File"), &QAction::triggered, this,
+          [this] { OpenSqlFileAsked(true); });
+  connect(MakeAction("actOpenTargetSql", "Open Target Sql File"), &QAction::triggered, this,
+          [this] { OpenSqlFileAsked(false); });
+  connect(MakeAction("actCreateBatchFile", "Create Batch File"), &QAction::triggered, this,
+          [this] { NotAvailable("Create Batch File"); });
   connect(MakeAction("actSourceViewTableData", "View Table Data"), &QAction::triggered, this,
           [this] { ViewTableData(true); });
   connect(MakeAction("actTargetViewTableData", "View Table Data"), &QAction::triggered, this,
@@ -341,20 +361,22 @@ void TMainForm::Logon() {
   SetLoggedOn(true);
   ui_->pcDatabase->setTabText(0, QString::fromStdString(source_.ProviderName() + " (Source)"));
   ui_->pcDatabase->setTabText(1, QString::fromStdString(target_.ProviderName() + " (Target)"));
-  // The object trees are filled by the database browsing windows; the schema rows show the
-  // databases logged on to.
-  ui_->cbbSourceSchema->clear();
-  ui_->cbbSourceSchema->addItem(QString::fromStdString(source_.Factory().GetConnection().Database()));
-  ui_->cbbTargetSchema->clear();
   setWindowTitle(Caption());
+  for (bool source : {true, false}) {
+    try {
+      ObjectView(source).LoadObjects(source ? source_.Factory() : target_.Factory());
+    } catch (const std::exception &e) {
+      ShowError(this, e.what());
+    }
+  }
 }
 
 void TMainForm::Logoff() {
   if (!source_.Logoff()) return;
   if (!target_.Logoff()) return;
   SetLoggedOn(false);
-  ui_->cbbSourceSchema->clear();
-  ui_->cbbTargetSchema->clear();
+  sourceView_->ClearObjects();
+  targetView_->ClearObjects();
   ui_->pcDatabase->setTabText(0, "Source DB");
   ui_->pcDatabase->setTabText(1, "Target DB");
   setWindowTitle("Tabuvert -- Not Logged On");
@@ -432,14 +454,55 @@ void TMainForm::ShowAbout() {
 
 void TMainForm::ViewTableData(bool source) {
   const TDBFacade &side = source ? source_ : target_;
-  QTreeView *tree = source ? ui_->tvSource : ui_->tvTarget;
-  const QModelIndex index = tree->currentIndex();
-  // A table or view sits at the second level, under "Tables" or "Views".
-  if (!index.isValid() || !index.parent().isValid() || index.parent().parent().isValid()) {
+  const std::string name = ObjectView(source).GetSelectedObject();
+  if (name.empty()) {
     ShowInfo(this, "Please select a " + side.ProviderName() + " table or view.");
     return;
   }
-  NotAvailable("View Table Data");
+  TDBDictionary *dictionary = side.Factory().GetDictionary();
+  OpenSqlStatement(source, dictionary->GetSelectStatement(ObjectView(source).SchemaText(), name));
+}
+
+QString TMainForm::CaptionPrefix(bool source) const {
+  return QString::fromStdString((source ? "Source " : "Target ") + (source ? source_ : target_).ProviderName() + ":");
+}
+
+TSqlForm *TMainForm::AddSqlWindow(bool source, const QString &title) {
+  try {
+    auto *form = new TSqlForm((source ? source_ : target_).Factory());
+    pager_->AddChild(form, title);
+    return form;
+  } catch (const std::exception &e) {
+    const std::string mail = TGuiConfig::Current().SupportEmail;
+    ShowError(this, std::string("Form create error, please send mail to ") + mail + "!\n" + e.what(), "System Error");
+    return nullptr;
+  }
+}
+
+TSqlForm *TMainForm::OpenSqlWindow(bool source) { return AddSqlWindow(source, CaptionPrefix(source) + " Query"); }
+
+TSqlForm *TMainForm::OpenSqlFile(bool source, const std::string &file) {
+  TSqlForm *form = AddSqlWindow(source, CaptionPrefix(source) + " " + QString::fromStdString(ExtractFileName(file)));
+  if (form) form->LoadFile(file);
+  return form;
+}
+
+void TMainForm::OpenSqlFileAsked(bool source) {
+  TFileRequest r;
+  r.title = source ? "Open Source Sql File" : "Open Target Sql File";
+  r.filter = QtFilter(TSqlForm::SqlFilter);
+  r.defaultExtension = "sql";
+  r.parent = this;
+  const std::string file = AskFileName(r);
+  if (!file.empty()) OpenSqlFile(source, file);
+}
+
+TSqlForm *TMainForm::OpenSqlStatement(bool source, const std::string &statement) {
+  TSqlForm *form = AddSqlWindow(source, CaptionPrefix(source) + " " + QString::fromStdString(statement));
+  if (!form) return nullptr;
+  form->SetText(statement);
+  form->Run();
+  return form;
 }
 
 } // namespace tabuvert

@@ -22,8 +22,10 @@ class TMainForm;
 namespace tabuvert {
 
 class TDBObjectFactory;
+class TDBObjectView;
 class TDBToDBLogonForm;
 class TMDIPager;
+class TSqlForm;
 
 // One side's database as the main window sees it.
 class TDBFacade {
@@ -67,6 +69,13 @@ public:
   void CheckUpdate();
   void ShowAbout();
   void ViewTableData(bool source);
+  // Opens an SQL window on a side: empty (title "<P> Query"), with a file ("<P> <file name>")
+  // or with a statement that runs at once ("<P> <statement>"); P is "Source MySQL:" or
+  // "Target SQLite:".
+  TSqlForm *OpenSqlWindow(bool source);
+  TSqlForm *OpenSqlFile(bool source, const std::string &file);
+  TSqlForm *OpenSqlStatement(bool source, const std::string &statement);
+  TDBObjectView &ObjectView(bool source) const { return source ? *sourceView_ : *targetView_; }
   // "Tabuvert -- Source ...  Target ..." or "Tabuvert -- Not Logged On".
   QString Caption() const;
 
@@ -83,6 +92,9 @@ private:
   void RunWizard(TTaskKind kind);
   void OpenSessionAsked(TTaskKind kind);
   void FillWindowMenu();
+  QString CaptionPrefix(bool source) const;
+  TSqlForm *AddSqlWindow(bool source, const QString &title);
+  void OpenSqlFileAsked(bool source);
 
   std::unique_ptr<Ui::TMainForm> ui_;
   TDBFacade source_;
@@ -94,6 +106,8 @@ private:
   std::map<std::string, QToolButton *> toolButtons_;
   QMenu *openSessionMenu_ = nullptr;
   QMenu *windowMenu_ = nullptr;
+  TDBObjectView *sourceView_ = nullptr;
+  TDBObjectView *targetView_ = nullptr;
   QAction *aboutItem_ = nullptr;
   bool loggedOn_ = false;
   bool firstShown_ = false;

@@ -73,6 +73,10 @@ public:
       files.push_back(r);
       return fileAnswer;
     });
+    SetTextHook([this](const std::string &title, const std::string &prompt) -> std::optional<std::string> {
+      texts.push_back(title + ": " + prompt);
+      return textAnswer;
+    });
     SetOpenUrlHook([this](const std::string &url) {
       opened.push_back(url);
       return true;
@@ -82,6 +86,7 @@ public:
     SetAskHook(nullptr);
     SetDialogHook(nullptr);
     SetFileHook(nullptr);
+    SetTextHook(nullptr);
     SetOpenUrlHook(nullptr);
   }
   AskRecorder(const AskRecorder &) = delete;
@@ -92,6 +97,8 @@ public:
   std::function<int(const TAskRequest &)> answer;
   std::function<int(QDialog &)> onDialog;
   std::string fileAnswer;
+  std::optional<std::string> textAnswer;
+  std::vector<std::string> texts;
   std::vector<TAskRequest> asked;
   std::vector<std::string> dialogs;
   std::vector<TFileRequest> files;
