@@ -7,10 +7,13 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QStandardItemModel>
 #include <QTabBar>
 #include <QTableView>
+#include <QTextCursor>
 #include <QTimer>
 #include <QTreeView>
 
@@ -25,6 +28,7 @@
 #include "gui/main/MainForm.h"
 #include "gui/main/QueryModel.h"
 #include "gui/main/SqlForm.h"
+#include "gui/main/ViewDataForm.h"
 #include "support/DBConnect.h"
 #include "support/PeakMemory.h"
 #include "support/TestServers.h"
@@ -286,6 +290,63 @@ TEST_F(SqlWindowTest, TreesFollowCreateAndDropAndViewDataOpensAWindow) {
   tree->setCurrentIndex(src.Model().item(0)->child(1)->index());
   window.Action("actSourceViewTableData").trigger();
   EXPECT_EQ(ask.LastText(), "Please select a MySQL table or view.");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SqlWindowTest, DataViewerCountsAndShowsRows) {
+  TV_REQUIRE_MYSQL(server);
+  TestDatabase db(server, "guiview");
+  db.Connection().Exec("create table v (id int primary key, label varchar(20), payload blob)");
+  db.Connection().Exec("insert into v select seq, concat('label ', seq), unhex('00FF10') from seq_1_to_300");
+  AskRecorder ask;
+  TDBObjectFactory &side = Mysql(server, db.Name());
+  TViewDataForm viewer;
+  viewer.resize(640, 420);
+  viewer.Open(side, "select * from v order by id");
+  EXPECT_EQ(viewer.findChild<QLabel *>("lblCount")->text(), "300 Records");
+  EXPECT_EQ(viewer.Model().rowCount(), TQueryModel::BlockRows);
+  EXPECT_EQ(*viewer.Model().Value(0, 1), "label 1");
+  EXPECT_EQ(HexText(*viewer.Model().Value(0, 2)), "00FF10");
+  Screenshot(viewer, "data_viewer");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SqlWindowTest, SelectionRunsAloneAndScriptTotalsAddUp) {
+  AskRecorder ask;
+  TDBObjectFactory &side = Sqlite(TempFile("sel.db"));
+  TSqlForm form(side);
+  form.SetText("select 1 as a;\nselect 2 as b");
+  auto *editor = form.findChild<QPlainTextEdit *>("edtSql");
+  QTextCursor cursor = editor->textCursor();
+  cursor.setPosition(15);
+  cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  editor->setTextCursor(cursor);
+  form.Run();
+  ASSERT_TRUE(form.GridShown()) << form.MessageText().toStdString();
+  EXPECT_EQ(form.Model().headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "b");
+
+  std::string script = "create table t (i int);\n";
+  for (int i = 0; i < 2500; ++i)
+    script += "insert into t values (" + std::to_string(i) + ");\n";
+  form.SetText(script);
+  form.Run();
+  EXPECT_FALSE(form.MessageIsError()) << form.MessageText().toStdString();
+  EXPECT_TRUE(form.MessageText().startsWith("2500 Affected")) << form.MessageText().toStdString();
+
+  // Saving an empty editor does nothing; a text is saved where the user says.
+  form.SetText("");
+  form.SaveSql();
+  EXPECT_TRUE(ask.files.empty());
+  form.SetText("select 3");
+  ask.fileAnswer = TempFile("saved");
+  form.SaveSql();
+  EXPECT_EQ(ask.LastText(), "Sql File \"" + TempFile("saved.sql") + "\" Saved");
 }
 
 } // namespace
