@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -100,6 +101,7 @@ TCreateTableDlg::TCreateTableDlg(QWidget *parent) : QDialog(parent), ui_(std::ma
     grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                           QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 10);
+    grid->horizontalHeader()->setStretchLastSection(true);
   }
 
   // Column widths and the dialog's fixed size follow the font, so the texts fit at any scale.
@@ -108,11 +110,15 @@ TCreateTableDlg::TCreateTableDlg(QWidget *parent) : QDialog(parent), ui_(std::ma
   for (auto [column, width] : {std::pair{colName, 22}, {colType, 18}, {colDefault, 14}})
     columns.setColumnWidth(column, chars * width);
   for (int column : {colNotNull, colPrimaryKey, colAutoIncrement})
-    columns.setColumnWidth(column, metrics.horizontalAdvance(columns.horizontalHeaderItem(column)->text()) + 24);
+    columns.setColumnWidth(column, metrics.horizontalAdvance(columns.horizontalHeaderItem(column)->text()) + chars * 5);
   indexes.setColumnWidth(idxName, chars * 24);
   indexes.setColumnWidth(idxColumns, chars * 34);
   indexes.setColumnWidth(idxType, chars * 18);
-  columns.setMinimumSize(chars * 96, metrics.lineSpacing() * 18);
+  // Wide enough for every column, a three-digit row number and the vertical scroll bar.
+  const int extra = metrics.horizontalAdvance("0000") + style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                    2 * columns.frameWidth() + 4;
+  columns.setMinimumSize(columns.horizontalHeader()->length() + extra, metrics.lineSpacing() * 18);
+  indexes.setMinimumWidth(indexes.horizontalHeader()->length() + extra);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 
   TSqlHighlighter::Attach(ui_->mmoSql);

@@ -1,5 +1,9 @@
 #include "gui/main/SqlMessageForm.h"
 
+#include <QStyle>
+
+#include <algorithm>
+
 #include "gui/Ask.h"
 #include "gui/main/SqlHighlighter.h"
 #include "ui_SqlMessageForm.h"
@@ -22,7 +26,18 @@ void TSqlMessageForm::SetMessage(const std::string &message, bool isError) {
   ui_->lblMessage->setPalette(palette);
 }
 
-void TSqlMessageForm::SetSqlText(const std::string &sql) { ui_->mmoSql->setPlainText(QString::fromStdString(sql)); }
+void TSqlMessageForm::SetSqlText(const std::string &sql) {
+  const QString text = QString::fromStdString(sql);
+  ui_->mmoSql->setPlainText(text);
+  // Wide enough for the longest line, within reason.
+  const QFontMetrics metrics(ui_->mmoSql->font());
+  int longest = 0;
+  for (const QString &line : text.split('\n'))
+    longest = std::max(longest, metrics.horizontalAdvance(line));
+  const int wanted = longest + metrics.horizontalAdvance("xxxx") + 2 * layout()->contentsMargins().left() +
+                     style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  resize(std::clamp(wanted, minimumWidth(), 1000), height());
+}
 
 std::string TSqlMessageForm::Message() const { return ui_->lblMessage->text().toStdString(); }
 
