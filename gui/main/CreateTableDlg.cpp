@@ -381,7 +381,7 @@ void TCreateTableDlg::OkClicked() {
     return;
   }
   created_ = false;
-  if (!Validate().empty()) return;
+  if (!creator_ || !Validate().empty()) return;
   std::unique_ptr<TTableInfo> info = BuildTableInfo();
   TTableCreator &creator = *creator_;
   creator.SetTableInfo(info.get());
@@ -407,6 +407,7 @@ void TCreateTableDlg::reject() {
 }
 
 void TCreateTableDlg::ViewSql() {
+  if (!creator_) return;
   ui_->btnView->setText("View SQL");
   ui_->pnlClient->setCurrentWidget(ui_->pnlSql);
   std::unique_ptr<TTableInfo> info = BuildTableInfo();

@@ -355,11 +355,16 @@ TEST_F(CreateTableTest, ValidationNamesTheRowAndSelectsTheCell) {
     AddRows(*d, c.columns, c.indexes);
     Columns(*d).setCurrentCell(-1, -1);
     Indexes(*d).setCurrentCell(-1, -1);
+    Child<QPushButton>(*d, "btnCancel")->setFocus();
     EXPECT_EQ(d->Validate(), c.message);
     EXPECT_EQ(ask.LastText(), c.message);
     if (c.message.empty()) continue;
     EXPECT_EQ(Child<QTabWidget>(*d, "pcTable")->currentWidget()->objectName().toStdString(), c.page);
     QTableWidget &grid = std::string(c.page) == "tsColumns" ? Columns(*d) : Indexes(*d);
+    QWidget *atFault = c.message.find("Table Name") != std::string::npos
+                           ? static_cast<QWidget *>(Child<QLineEdit>(*d, "edtTableName"))
+                           : &grid;
+    EXPECT_EQ(d->focusWidget(), atFault) << "the focus moves to what is at fault";
     if (c.row >= 0) {
       EXPECT_EQ(grid.currentRow(), c.row);
       EXPECT_EQ(grid.currentColumn(), c.column);
