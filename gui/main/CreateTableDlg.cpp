@@ -1,8 +1,12 @@
 #include "gui/main/CreateTableDlg.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -58,6 +62,45 @@ private:
   bool editable_;
 };
 
+// A check box drawn in the middle of its cell; a click anywhere in the cell or the space key
+// toggles it.
+class TCheckDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+    QStyleOptionViewItem cell(option);
+    initStyleOption(&cell, index);
+    cell.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+    QStyle *style = cell.widget ? cell.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+    QStyleOptionViewItem box(option);
+    box.rect = IndicatorRect(option, style);
+    box.state = (option.state & QStyle::State_Enabled) |
+                (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+    style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, option.widget);
+  }
+
+  bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &,
+                   const QModelIndex &index) override {
+    if (!(index.flags() & Qt::ItemIsUserCheckable) || !(index.flags() & Qt::ItemIsEnabled)) return false;
+    const bool click =
+        event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+    const bool key = event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space;
+    if (event->type() == QEvent::MouseButtonDblClick) return true; // no editor, no second toggle
+    if (!click && !key) return false;
+    const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+  }
+
+private:
+  static QRect IndicatorRect(const QStyleOptionViewItem &option, QStyle *style) {
+    const QSize size(style->pixelMetric(QStyle::PM_IndicatorWidth, &option, option.widget),
+                     style->pixelMetric(QStyle::PM_IndicatorHeight, &option, option.widget));
+    return QStyle::alignedRect(option.direction, Qt::AlignCenter, size, option.rect);
+  }
+};
+
 QTableWidgetItem *CheckItem(bool checked) {
   auto *item = new QTableWidgetItem;
   item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
@@ -88,6 +131,8 @@ TCreateTableDlg::TCreateTableDlg(QWidget *parent) : QDialog(parent), ui_(std::ma
                                                   return names;
                                                 },
                                                 true, this));
+  for (int column : {colNotNull, colPrimaryKey, colAutoIncrement})
+    columns.setItemDelegateForColumn(column, new TCheckDelegate(this));
   QTableWidget &indexes = *ui_->grdIndexes;
   indexes.setColumnCount(3);
   indexes.setHorizontalHeaderLabels({"Index Name", "Columns", "Index Type"});

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include "GuiTestSupport.h"
@@ -440,6 +441,13 @@ TEST_F(CreateTableTest, UncheckingNotNullClearsKeyAndAutoIncrement) {
   EXPECT_TRUE(Checked(g, 1, TCreateTableDlg::colAutoIncrement));
   g.item(0, TCreateTableDlg::colNotNull)->setCheckState(Qt::Checked);
   EXPECT_FALSE(Checked(g, 0, TCreateTableDlg::colPrimaryKey));
+
+  // A click in the cell is the user's uncheck.
+  d->show();
+  QTest::mouseClick(g.viewport(), Qt::LeftButton, {},
+                    g.visualItemRect(g.item(1, TCreateTableDlg::colNotNull)).center());
+  EXPECT_FALSE(Checked(g, 1, TCreateTableDlg::colNotNull));
+  EXPECT_FALSE(Checked(g, 1, TCreateTableDlg::colAutoIncrement));
 
   // A fill is not an edit: a nullable key column keeps its key.
   TTableInfo info;
