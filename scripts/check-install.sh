@@ -28,8 +28,12 @@ desktop-file-validate "$PREFIX/share/applications/tabuvert.desktop" || fail "the
 grep -qx 'Exec=tabuvert' "$PREFIX/share/applications/tabuvert.desktop" || fail "desktop entry: Exec"
 
 # 2. The installed program runs without a display.
-env -u DISPLAY -u WAYLAND_DISPLAY "$PREFIX/bin/tabuvert" --version | grep -q '^Tabuvert [0-9]' || fail "--version"
-env -u DISPLAY -u WAYLAND_DISPLAY "$PREFIX/bin/tabuvert" --help | grep -q '^Usage: tabuvert' || fail "--help"
+# (Outputs are read whole before grep looks at them: with pipefail an early grep -q exit
+# would fail the pipeline through SIGPIPE.)
+version="$(env -u DISPLAY -u WAYLAND_DISPLAY "$PREFIX/bin/tabuvert" --version)"
+grep -q '^Tabuvert [0-9]' <<<"$version" || fail "--version: $version"
+help="$(env -u DISPLAY -u WAYLAND_DISPLAY "$PREFIX/bin/tabuvert" --help)"
+grep -q '^Usage: tabuvert' <<<"$help" || fail "--help"
 
 # 3. The manual page holds the parameters, exit codes, files and environment.
 man_text="$(gzip -dc "$PREFIX/share/man/man1/tabuvert.1.gz")"
@@ -56,12 +60,13 @@ depends="$(dpkg-deb -f "$deb" Depends)"
 for lib in libqt6widgets6 libmariadb3 libsqlite3-0 libssh-4 libcurl4 libnettle8 libpcre2-8-0; do
   grep -q "$lib" <<<"$depends" || fail "the package does not depend on $lib: $depends"
 done
-dpkg-deb -f "$deb" Description | grep -q 'SQLite' || fail "package description"
-if dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '^\./usr/' | grep -v '^\./$'; then
+grep -q 'SQLite' <<<"$(dpkg-deb -f "$deb" Description)" || fail "package description"
+contents="$(dpkg-deb -c "$deb" | awk '{print $6}')"
+if grep -v '^\./usr/' <<<"$contents" | grep -v '^\./$'; then
   fail "the package installs outside /usr"
 fi
 dpkg -x "$deb" "$WORK/root"
-env -u DISPLAY -u WAYLAND_DISPLAY "$WORK/root/usr/bin/tabuvert" --version | grep -q '^Tabuvert' ||
+grep -q '^Tabuvert' <<<"$(env -u DISPLAY -u WAYLAND_DISPLAY "$WORK/root/usr/bin/tabuvert" --version)" ||
   fail "the packaged program does not run"
 # Every dependency is a package this Debian knows (so apt can install the .deb).
 for pkg in $(tr ',' '\n' <<<"$depends" | sed 's/(.*//; s/|.*//' | tr -d ' '); do
