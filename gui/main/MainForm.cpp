@@ -18,22 +18,27 @@
 #include "db/DBDictionary.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
+#include "db/TableInfo.h"
 #include "db/access/DBConnection.h"
 #include "gui/Ask.h"
 #include "gui/Background.h"
 #include "gui/GuiConfig.h"
 #include "gui/main/AboutDlg.h"
+#include "gui/main/CreateTableDlg.h"
+#include "gui/main/DBInfoDlg.h"
 #include "gui/main/DBObjectView.h"
 #include "gui/main/DBToDBLogonForm.h"
 #include "gui/main/HelpPages.h"
 #include "gui/main/HttpClient.h"
 #include "gui/main/LogViewer.h"
 #include "gui/main/MDIPager.h"
+#include "gui/main/NewTableCreator.h"
 #include "gui/main/SqlForm.h"
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
 #include "platform/KnownFolders.h"
 #include "platform/StrUtil.h"
+#include "schema/TableCreator.h"
 #include "ui_MainForm.h"
 
 namespace tabuvert {
@@ -110,12 +115,9 @@ TMainForm::TMainForm(TDBObjectFactory &source, TDBObjectFactory &target, QWidget
         new TDBObjectView(source ? ui_->tvSource : ui_->tvTarget, source ? ui_->lblSourceSchema : ui_->lblTargetSchema,
                           source ? ui_->cbbSourceSchema : ui_->cbbTargetSchema, menu,
                           &Action(source ? "actSourceViewTableData" : "actTargetViewTableData"), this);
-    view->createTable = [this](TDBObjectFactory &) {
-      NotAvailable("Create Table");
-      return false;
-    };
-    view->showStructure = [this](TDBObjectFactory &, const std::string &, const std::string &) {
-      NotAvailable("View Table Struct");
+    view->createTable = [this](TDBObjectFactory &side) { return RunNewTableCreator(this, side); };
+    view->showStructure = [this](TDBObjectFactory &side, const std::string &schema, const std::string &table) {
+      ShowTableStruct(side, schema, table);
     };
     (source ? sourceView_ : targetView_) = view;
   }
@@ -195,7 +197,10 @@ void TMainForm::BuildMenus() {
   QMenu *database = menuBar()->addMenu("&Database");
   database->addAction(&Action("actLogon"));
   database->addAction(&Action("actLogoff"));
-  database->addAction("Database Information", this, [this] { NotAvailable("Database Information"); });
+  database->addAction("Database Information", this, [this] {
+    TDBInfoDlg info(&source_.Factory(), &target_.Factory(), this);
+    ExecDialog(info);
+  });
 
   QMenu *tools = menuBar()->addMenu("&Tools");
   tools->addAction(&Action("actCreateBatchFile"));
@@ -461,6 +466,26 @@ void TMainForm::ViewTableData(bool source) {
   }
   TDBDictionary *dictionary = side.Factory().GetDictionary();
   OpenSqlStatement(source, dictionary->GetSelectStatement(ObjectView(source).SchemaText(), name));
+}
+
+void TMainForm::ShowTableStruct(TDBObjectFactory &side, const std::string &schema, const std::string &table) {
+  std::unique_ptr<TTableInfo> info;
+  try {
+    RunInBackground(this, [&] { info = side.GetDictionary()->GetTableInfo(schema, table); });
+  } catch (const std::exception &e) {
+    ShowError(this, e.what());
+    return;
+  }
+  std::unique_ptr<TTableCreator> creator = TTableCreator::Create(side.GetDBType());
+  if (!structDialog_) {
+    structDialog_ = std::make_unique<TCreateTableDlg>(this);
+    structDialog_->SetShowOnly();
+  }
+  structDialog_->SetTableCreator(creator.get());
+  structDialog_->SetDictionary(side.GetDictionary());
+  structDialog_->ShowTableInfo(*info);
+  ExecDialog(*structDialog_);
+  structDialog_->SetTableCreator(nullptr);
 }
 
 QString TMainForm::CaptionPrefix(bool source) const {

@@ -21,6 +21,7 @@ class TMainForm;
 
 namespace tabuvert {
 
+class TCreateTableDlg;
 class TDBObjectFactory;
 class TDBObjectView;
 class TDBToDBLogonForm;
@@ -76,6 +77,8 @@ public:
   TSqlForm *OpenSqlFile(bool source, const std::string &file);
   TSqlForm *OpenSqlStatement(bool source, const std::string &statement);
   TDBObjectView &ObjectView(bool source) const { return source ? *sourceView_ : *targetView_; }
+  // "View Table Struct": the create-table dialog in show-only mode.
+  void ShowTableStruct(TDBObjectFactory &side, const std::string &schema, const std::string &table);
   // "Tabuvert -- Source ...  Target ..." or "Tabuvert -- Not Logged On".
   QString Caption() const;
 
@@ -108,6 +111,7 @@ private:
   QMenu *windowMenu_ = nullptr;
   TDBObjectView *sourceView_ = nullptr;
   TDBObjectView *targetView_ = nullptr;
+  std::unique_ptr<TCreateTableDlg> structDialog_;
   QAction *aboutItem_ = nullptr;
   bool loggedOn_ = false;
   bool firstShown_ = false;

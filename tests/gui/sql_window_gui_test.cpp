@@ -9,6 +9,8 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QStandardItemModel>
 #include <QTabBar>
@@ -274,6 +276,27 @@ TEST_F(SqlWindowTest, TreesFollowCreateAndDropAndViewDataOpensAWindow) {
   EXPECT_EQ(names(src, "Tables"), QStringList({"alpha", "beta"}));
   EXPECT_FALSE(db.Connection().Value("select count(*) from information_schema.tables where table_schema = " +
                                      db.Connection().QuoteText(db.Name()) + " and table_name = 'delta'") != "0");
+
+  // The structure of a table opens the create-table dialog in show-only mode; "Create Table"
+  // opens it in design mode; "Database Information" names both sides.
+  select("Tables", "alpha");
+  std::vector<std::string> shown;
+  ask.onDialog = [&](QDialog &d) {
+    shown.push_back(d.objectName().toStdString());
+    if (d.objectName() == "TDBInfoDlg") {
+      d.show();
+      EXPECT_TRUE(d.findChild<QPlainTextEdit *>()->toPlainText().contains("[Source DB]"));
+    }
+    return int(QDialog::Rejected);
+  };
+  src.Item(3).trigger();
+  src.Item(1).trigger();
+  for (QAction *a : window.menuBar()->actions())
+    if (a->text().remove('&') == "Database")
+      for (QAction *item : a->menu()->actions())
+        if (item->text() == "Database Information") item->trigger();
+  EXPECT_EQ(shown, (std::vector<std::string>{"TCreateTableDlg", "TCreateTableDlg", "TDBInfoDlg"}));
+  ask.onDialog = nullptr;
 
   // A view: Drop and Structure are off; View Table Data opens a window with its rows.
   select("Views", "gamma");
