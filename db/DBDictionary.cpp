@@ -130,6 +130,17 @@ std::string TDBDictionary::GetCountStatement(const std::string &schema, const st
   return "select count(1) from " + QualifiedName(schema, table);
 }
 
+std::optional<std::string> TDBDictionary::GetColumnMaximum(const std::string &schema, const std::string &table,
+                                                           const std::string &column, bool absolute) {
+  const std::string quoted = Helper().QuoteName(column);
+  auto q = Connection().CreateQuery();
+  q->SetParamCheck(false); // a quoted name may hold a colon
+  q->SetSQL("select max(" + (absolute ? "abs(" + quoted + ")" : quoted) + ") from " + QualifiedName(schema, table));
+  TDBMetaData rows = FetchAll(*q);
+  if (rows.Rows.empty() || rows.Rows[0].empty()) return std::nullopt;
+  return rows.Rows[0][0];
+}
+
 std::vector<std::string> TDBDictionary::GetFieldNames(const std::string &schema, const std::string &table) {
   std::vector<std::string> names;
   std::string sql;

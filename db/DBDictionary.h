@@ -8,6 +8,7 @@
 // Schema and table names never become part of a statement text except through the
 // helper's identifier quoting: catalogue queries take them as bound parameters.
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,6 +60,10 @@ public:
   std::string QualifiedName(const std::string &schema, const std::string &table) const;
   std::string GetSelectStatement(const std::string &schema, const std::string &table) const;
   std::string GetCountStatement(const std::string &schema, const std::string &table) const;
+  // The largest value of a column, or its largest absolute value, as the database prints it;
+  // nullopt when the column holds no value. One aggregate query; errors propagate.
+  std::optional<std::string> GetColumnMaximum(const std::string &schema, const std::string &table,
+                                              const std::string &column, bool absolute);
   // The column names of the table's select statement, in order; empty on any error.
   std::vector<std::string> GetFieldNames(const std::string &schema, const std::string &table);
   std::string GetProviderName() const;

@@ -116,6 +116,16 @@ bool ParseDouble(std::string_view s, double &v, bool *exact) {
   return true;
 }
 
+// Whether a plain number text has at most 15 digits, so that a double holds its value.
+bool FewDigits(std::string_view s) {
+  int digits = 0;
+  for (char c : s) {
+    if (c == 'e' || c == 'E') break;
+    if (c >= '0' && c <= '9' && ++digits > 15) return false;
+  }
+  return true;
+}
+
 void CopyParamValue(const TDBParam &from, TDBParam &to) {
   switch (from.ValueKind()) {
   case TParamValueKind::Null: to.SetNull(); break;
@@ -260,16 +270,18 @@ void TParamBinder::BindInteger(TDBParam &param, int column, std::string_view tex
   uint64_t u = 0;
   if (ParseInt64(number, i)) {
     param.SetInt64(i);
-  } else if (ParseUInt64(number, u)) {
+  } else if (ParseUInt64(number, u) && !numericTextBecomesDouble_) {
     param.SetUInt64(u);
   } else if (TNumberFormatParser::IsPlainNumber(number)) {
-    // A whole number beyond 64 bits, or a fraction: as a floating-point number when a double
-    // holds it exactly (or the database would make it one anyway), else as its exact text.
+    // A whole number beyond the signed 64 bits, or a fraction: as a floating-point number
+    // when a double holds it exactly, else as its exact text. A database that turns such a
+    // text into a double itself would alter it: the value fails instead.
     double d = 0;
     bool exact = false;
-    const bool anyDouble = numericTextBecomesDouble_;
-    if (ParseDouble(number, d, anyDouble ? nullptr : &exact) && (exact || anyDouble))
+    if (ParseDouble(number, d, &exact) && exact)
       param.SetDouble(d);
+    else if (numericTextBecomesDouble_)
+      RaiseInexact(column, number);
     else
       param.SetText(number);
   } else {
@@ -287,17 +299,27 @@ void TParamBinder::BindFloat(TDBParam &param, int column, std::string_view text)
   // Floating-point columns take the correctly rounded double. Decimal columns keep a value
   // that a double cannot hold as its exact text, except where the database turns such a
   // text into a double itself (SQLite, not always correctly rounded).
-  const bool anyDouble = IsFloatKind(kind) || numericTextBecomesDouble_;
+  // A decimal value that a double cannot hold fails where the database would make it an
+  // inexact double (a column of numeric affinity in SQLite).
+  const bool anyDouble = IsFloatKind(kind);
   if (IsDecimalKind(kind) && ParseInt64(number, i)) {
     param.SetInt64(i);
-  } else if (TNumberFormatParser::IsPlainNumber(number) && ParseDouble(number, d, anyDouble ? nullptr : &exact)) {
-    if (anyDouble || exact)
+  } else if (TNumberFormatParser::IsPlainNumber(number) &&
+             ParseDouble(number, d, anyDouble || FewDigits(number) ? nullptr : &exact)) {
+    if (anyDouble || FewDigits(number) || exact)
       param.SetDouble(d);
+    else if (numericTextBecomesDouble_)
+      RaiseInexact(column, number);
     else
       param.SetText(number);
   } else {
     throw Error("'" + std::string(t) + "' is not a valid floating point value");
   }
+}
+
+void TParamBinder::RaiseInexact(int column, std::string_view number) const {
+  throw Error("Column " + creator_->GetFieldName(size_t(column)) + ": the value " + std::string(number) +
+              " would be stored altered in a number column; store it in a text column to keep it exactly");
 }
 
 // ---- TOneByOneExecutor ----

@@ -76,6 +76,8 @@ private:
   bool NumberText(int column, std::string_view text, std::string_view &t, std::string_view &number);
   void BindInteger(TDBParam &param, int column, std::string_view text);
   void BindFloat(TDBParam &param, int column, std::string_view text);
+  // A number the target would keep only as an altered double: the value fails.
+  [[noreturn]] void RaiseInexact(int column, std::string_view number) const;
 
   TSqlCreator *creator_ = nullptr;
   std::vector<TFieldType> kinds_;

@@ -145,12 +145,20 @@ void TTableCreator::BuildStatements() {
   if (!tableInfo_) throw Error("The table creator has no table structure");
   TTableInfo &ti = *tableInfo_;
 
-  // Not-null flags: key columns and the column of every single-column unique index.
+  // Not-null flags: key columns, and the column of a single-column unique index when the
+  // source declares it not null. A unique index accepts many NULLs on both sides, so a
+  // nullable unique column stays nullable and its NULL rows still arrive.
+  if (nullsTakenFrom_ != &ti) {
+    sourceNulls_ = ti.NullFlags;
+    nullsTakenFrom_ = &ti;
+  }
+  const NameValueList &sourceNulls = sourceNulls_;
   ti.NullFlags.Clear();
   for (size_t i = 0; i < ti.PrimaryKeys.Count(); ++i)
     if (ti.IsPrimaryKey(ti.PrimaryKeys.Name(i))) ti.NullFlags.SetBoolValue(ti.PrimaryKeys.Name(i), true);
   for (const std::string &column : ti.UniqueIndexFields())
-    ti.NullFlags.SetBoolValue(column, true);
+    if (!sourceNulls.Value(column).empty() && !sourceNulls.BoolValue(column, true))
+      ti.NullFlags.SetBoolValue(column, true);
 
   // Column names: cut to the limit, duplicates numbered.
   const int maxField = MaxFieldNameLength();

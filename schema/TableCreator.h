@@ -50,12 +50,17 @@ public:
   std::string EscapeString(const std::string &text) const;
   const TDBHelper &Helper() const { return *helper_; }
 
-  void SetTableInfo(TTableInfo *info) { tableInfo_ = info; } // not owned
+  void SetTableInfo(TTableInfo *info) { // not owned
+    tableInfo_ = info;
+    nullsTakenFrom_ = nullptr;
+  }
   TTableInfo *TableInfo() const { return tableInfo_; }
   TSqlExecutor *SqlExecutor() const { return executor_; }
 
   // Builds CreateStatement and IndexStatements from the structure. Replaces the structure's
-  // NullFlags by the not-null flags it writes (key columns and single-column unique indexes).
+  // NullFlags by the not-null flags it writes (key columns, and single-column unique indexes
+  // whose column the source declares not null); building again reads the source's flags
+  // kept from the first build.
   void BuildStatements();
   // Build, then run the create statement and, when it succeeded, the index statements.
   // Errors of the executor propagate.
@@ -109,6 +114,10 @@ private:
   std::string MakeIndexName(const std::string &indexName, const std::vector<std::string> &usedHere) const;
 
   TTableInfo *tableInfo_ = nullptr;
+  // The structure's NullFlags as the source gave them (true: accepts nulls), kept when the
+  // first build of that structure replaces them.
+  const TTableInfo *nullsTakenFrom_ = nullptr;
+  NameValueList sourceNulls_;
   TFieldInfo field_;
   std::unique_ptr<TDBHelper> helper_;
   TSqlExecutor *executor_ = nullptr;

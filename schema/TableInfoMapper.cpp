@@ -30,6 +30,60 @@ int64_t TypeSize(const std::string &type, char end) {
   return StrToInt64Def(Trim(type.substr(open + 1, close - open - 1)), -1);
 }
 
+bool IsSpatialType(std::string_view base) {
+  for (std::string_view t : {"geometry", "point", "linestring", "polygon", "multipoint", "multilinestring",
+                             "multipolygon", "geometrycollection", "geomcollection"})
+    if (base == t) return true;
+  return false;
+}
+
+// A column typed differently from its source to keep its values: on the run's log (the
+// "cmdline" logger) and the global one.
+void TellKeptAsText(const std::string &text) {
+  TLog::GetLogger("cmdline").Warn(text);
+  GlobalLog().Info(text);
+}
+
+// Whether every value of a wide number column keeps its value in SQLite's number storage:
+// for an unsigned integer, the maximum fits the signed 64-bit range; for a decimal, the
+// largest absolute value's integer digits and the scale (the most digits any value can
+// have) are at most 15, so that each value round-trips through a double. Unknown (no
+// maximum reader, a failed read) does not fit; a column without values fits.
+bool HeldValuesFit(const std::string &table, const std::string &column, const std::string &type,
+                   const TColumnMaximum &maximum, bool decimal) {
+  if (!maximum) return false;
+  std::optional<std::string> value;
+  try {
+    value = maximum(column, decimal);
+  } catch (const std::exception &e) {
+    TellKeptAsText("Column " + table + "." + column + " (" + type +
+                   ") created as text: its largest value could not "
+                   "be read: " +
+                   e.what());
+    return false;
+  }
+  if (!value) return true;
+  std::string v = Trim(*value);
+  if (!v.empty() && (v[0] == '-' || v[0] == '+')) v.erase(0, 1);
+  bool fits = false;
+  if (decimal) {
+    std::string whole = v.substr(0, v.find('.'));
+    size_t lead = whole.find_first_not_of('0');
+    int64_t digits = lead == std::string::npos ? 0 : int64_t(whole.size() - lead);
+    int64_t scale = 0;
+    size_t comma = type.find(',');
+    if (comma != std::string::npos) scale = StrToInt64Def(Trim(type.substr(comma + 1, type.find(')') - comma - 1)), 0);
+    fits = digits + scale <= 15;
+  } else {
+    fits = StrToInt64Def(v, -1) >= 0;
+  }
+  if (!fits)
+    TellKeptAsText("Column " + table + "." + column + " (" + type + ") holds " + *value + ", " +
+                   (decimal ? "more digits than a double keeps" : "beyond the signed 64-bit range") +
+                   ": created as text to keep every digit");
+  return fits;
+}
+
 } // namespace
 
 TTableInfoMapper::TTableInfoMapper(TDBDictionary *sourceDictionary) {
@@ -39,6 +93,10 @@ TTableInfoMapper::TTableInfoMapper(TDBDictionary *sourceDictionary) {
   };
   typesReader_ = [sourceDictionary](const std::string &schema, const std::string &table) {
     return sourceDictionary->GetDBFieldTypes(schema, table);
+  };
+  maximumReader_ = [sourceDictionary](const std::string &schema, const std::string &table, const std::string &column,
+                                      bool absolute) {
+    return sourceDictionary->GetColumnMaximum(schema, table, column, absolute);
   };
 }
 
@@ -54,12 +112,17 @@ std::unique_ptr<TTableInfo> TTableInfoMapper::Map(const std::string &sourceKind,
   if (typesReader_) columnTypes = typesReader_(sourceSchema, sourceTable);
   info->Schema = targetSchema;
   info->TableName = targetTable;
-  MapStructure(*info, sourceKind, targetKind, typesReader_ ? &columnTypes : nullptr);
+  TColumnMaximum maximum;
+  if (maximumReader_)
+    maximum = [&](const std::string &column, bool absolute) {
+      return maximumReader_(sourceSchema, sourceTable, column, absolute);
+    };
+  MapStructure(*info, sourceKind, targetKind, typesReader_ ? &columnTypes : nullptr, maximum);
   return info;
 }
 
 void TTableInfoMapper::MapStructure(TTableInfo &info, const std::string &sourceKind, const std::string &targetKind,
-                                    const NameValueList *sourceColumnTypes) {
+                                    const NameValueList *sourceColumnTypes, const TColumnMaximum &maximum) {
   const std::string sourceWord = DBTypeWord(sourceKind);
   const std::string targetWord = DBTypeWord(targetKind);
   const bool differ = sourceWord != targetWord;
@@ -83,7 +146,7 @@ void TTableInfoMapper::MapStructure(TTableInfo &info, const std::string &sourceK
         SetValueAt(info.FieldTypes, i, "bigint");
     }
     ConvertDefaultValuesByDestDBType(info, targetWord);
-    if (targetWord == "sqlite") KeepExactValues(info, sourceTypes, sourceDefaults);
+    if (targetWord == "sqlite") KeepExactValues(info, sourceTypes, sourceDefaults, maximum);
   }
 
   AdjustIndexes(info, targetWord);
@@ -148,21 +211,28 @@ void TTableInfoMapper::ConvertDefaultValuesByDestDBType(TTableInfo &info, const 
 }
 
 void TTableInfoMapper::KeepExactValues(TTableInfo &info, const NameValueList &sourceTypes,
-                                       const NameValueList &sourceDefaults) {
+                                       const NameValueList &sourceDefaults, const TColumnMaximum &maximum) {
   // Declared types with INTEGER, REAL or NUMERIC affinity turn a number text into a 64-bit
   // integer or a double. Numbers that fit neither go into a column of TEXT affinity, which
-  // keeps every digit. Single-bit columns stay booleans; wider ones hold integers.
+  // keeps every digit. Single-bit columns stay booleans; wider ones hold integers. A wide
+  // number column is typed by what it holds when its maximum can be read: a number type
+  // while every value fits, text (logged) only when one does not.
   for (const std::string &name : info.FieldNames) {
     const std::string type = LowerCase(Trim(sourceTypes.Value(name)));
     if (type.empty()) continue;
     const std::string base = Trim(type.substr(0, type.find_first_of("( ")));
     std::string exact;
-    if (base == "decimal" || base == "numeric") {
-      if (TypeSize(type, ',') > 15 || TypeSize(type, ')') > 15) exact = "text";
+    if (IsSpatialType(base)) {
+      // The server sends a spatial value as bytes (SRID and WKB); only a BLOB keeps them.
+      exact = "blob";
+    } else if (base == "decimal" || base == "numeric") {
+      if (TypeSize(type, ',') > 15 || TypeSize(type, ')') > 15)
+        exact = HeldValuesFit(info.TableName, name, type, maximum, true) ? "" : "text";
     } else if (base == "bigint") {
       // An auto-increment key stays an integer key (SQLite's own key cannot go beyond the
       // signed range either); other unsigned values may.
-      if (Contains(type, "unsigned") && !info.IsAutoIncrement(name)) exact = "text";
+      if (Contains(type, "unsigned") && !info.IsAutoIncrement(name))
+        exact = HeldValuesFit(info.TableName, name, type, maximum, false) ? "" : "text";
     } else if (base == "bit") {
       int64_t width = TypeSize(type, ')');
       if (width > 1) {

@@ -4,6 +4,7 @@
 // adjusted to what the target accepts.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "db/TableInfo.h"
@@ -19,10 +20,20 @@ using TTableInfoReader =
 // name=type (the source dictionary's GetDBFieldTypes).
 using TColumnTypesReader = std::function<NameValueList(const std::string &schema, const std::string &table)>;
 
+// The largest value (absolute: the largest absolute value) of a column of a source table, as
+// the database prints it; nullopt when the column holds no value (the source dictionary's
+// GetColumnMaximum).
+using TColumnMaximumReader = std::function<std::optional<std::string>(
+    const std::string &schema, const std::string &table, const std::string &column, bool absolute)>;
+// The same for the table being mapped.
+using TColumnMaximum = std::function<std::optional<std::string>(const std::string &column, bool absolute)>;
+
 class TTableInfoMapper {
 public:
-  explicit TTableInfoMapper(TTableInfoReader sourceReader, TColumnTypesReader typesReader = nullptr)
-      : reader_(std::move(sourceReader)), typesReader_(std::move(typesReader)) {}
+  explicit TTableInfoMapper(TTableInfoReader sourceReader, TColumnTypesReader typesReader = nullptr,
+                            TColumnMaximumReader maximumReader = nullptr)
+      : reader_(std::move(sourceReader)), typesReader_(std::move(typesReader)),
+        maximumReader_(std::move(maximumReader)) {}
   // Reads with the source side's dictionary (not owned).
   explicit TTableInfoMapper(TDBDictionary *sourceDictionary);
 
@@ -33,9 +44,10 @@ public:
                                   const std::string &targetKind, const std::string &sourceTable) const;
 
   // The mapping of a structure already read (defaults, types, indexes, keys). The full
-  // source column types, when given, tell unsigned and bit-width columns apart.
+  // source column types, when given, tell unsigned and bit-width columns apart; the column
+  // maximum, when given, lets a wide number column keep a numeric type when its values allow.
   static void MapStructure(TTableInfo &info, const std::string &sourceKind, const std::string &targetKind,
-                           const NameValueList *sourceColumnTypes = nullptr);
+                           const NameValueList *sourceColumnTypes = nullptr, const TColumnMaximum &maximum = {});
   // A default as the database reports it, reduced to its value: enclosing parentheses,
   // casts and national-text marks go, a quoted text loses its quotes.
   static std::string SimplifyDefaultValue(const std::string &value);
@@ -47,10 +59,12 @@ private:
   static void AdjustIndexes(TTableInfo &info, const std::string &targetWord);
   // SQLite target: columns whose values the mapped type's affinity would change get a type
   // that keeps them.
-  static void KeepExactValues(TTableInfo &info, const NameValueList &sourceTypes, const NameValueList &sourceDefaults);
+  static void KeepExactValues(TTableInfo &info, const NameValueList &sourceTypes, const NameValueList &sourceDefaults,
+                              const TColumnMaximum &maximum);
 
   TTableInfoReader reader_;
   TColumnTypesReader typesReader_;
+  TColumnMaximumReader maximumReader_;
 };
 
 } // namespace tabuvert

@@ -111,14 +111,14 @@ TEST_F(SqliteWriterTest, EveryKindBindsItsExactValue) {
       {"integer", "", "null", std::nullopt},
       {"integer", "2.5", "real", "2.5"},
       {"text", "18446744073709551615", "text", "18446744073709551615"},
-      {"unsigned big int", "18446744073709551615", "real", Shortest(18446744073709551615.0)}, // all it holds
+      {"unsigned big int", "18446744073709551616", "real", Shortest(18446744073709551616.0)}, // 2^64, exact
       {"real", "1.7976931348623157e+308", "real", "1.7976931348623157e+308"},
       {"real", "0.1", "real", "0.1"},
       {"double", "-2.2250738585072014e-308", "real", "-2.2250738585072014e-308"},
       {"double", "4.9e-324", "real", "5e-324"},
       {"numeric(10,2)", "-0.50", "real", "-0.5"},
       {"decimal(65,30)", "42", "integer", "42"},
-      {"decimal(65,30)", d38, "real", Shortest(12345678901234567890.123456789012345678)}, // all NUMERIC holds
+      {"decimal(65,30)", "0.000000000000000000000000000001", "real", "1e-30"},
       {"text", d38, "text", d38},
       {"varchar(20)", d38, "text", d38},
       {"blob", TFieldValue::HexBytes("00FFC32841"), "blob", std::string("\0\xFF\xC3(A", 5)},
@@ -157,6 +157,35 @@ TEST_F(SqliteWriterTest, EveryKindBindsItsExactValue) {
     SCOPED_TRACE(cases[i].type + " <" + cases[i].value.ToString() + ">");
     EXPECT_EQ(got[2 * i], cases[i].typeOf);
     EXPECT_EQ(got[2 * i + 1], cases[i].text);
+  }
+}
+
+// A value that a column of integer or numeric affinity would keep only as an altered double
+// fails, naming the column and the value; the row's other values are not written.
+TEST_F(SqliteWriterTest, NumberColumnsRefuseValuesTheyWouldAlter) {
+  struct Case {
+    std::string type, value;
+  } cases[] = {
+      {"integer", "18446744073709551615"},          {"bigint", "-9223372036854775809"},
+      {"numeric(30,2)", "12345678901234567890.12"}, {"decimal(65,30)", "12345678901234567890.123456789012345678"},
+      {"numeric", "0.1234567890123456789"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.type + " " + c.value);
+    conn->ExecSQL("drop table if exists n");
+    Writer("create table n (v " + c.type + ")");
+    writer->BeforeWork();
+    writer->BeginRecord();
+    try {
+      writer->SetValue(0, TFieldValue(c.value));
+      ADD_FAILURE() << "no error";
+    } catch (const Error &e) {
+      EXPECT_NE(std::string(e.what()).find("Column v: the value " + c.value + " would be stored altered"),
+                std::string::npos)
+          << e.what();
+    }
+    writer->AfterWork();
+    EXPECT_EQ(Rows(*observer, "select count(*) from n")[0][0], "0");
   }
 }
 

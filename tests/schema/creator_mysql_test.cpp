@@ -95,7 +95,9 @@ TEST_F(CreatorsOnServers, MysqlStatementsRunWithKeysIndexesAndDefaults) {
   EXPECT_EQ(rows[0], want);
   EXPECT_EQ(rows[1][0], "2");
   EXPECT_THROW(c.Exec("insert into Items (code) values ('A')"), std::runtime_error);
-  EXPECT_THROW(c.Exec("insert into Items (code) values (null)"), std::runtime_error);
+  // The unique column is nullable as in the source: many rows may leave it NULL.
+  c.Exec("insert into Items (code) values (null)");
+  c.Exec("insert into Items (code) values (null)");
   EXPECT_EQ(c.Value("select count(distinct INDEX_NAME) from information_schema.STATISTICS where TABLE_SCHEMA = " +
                     c.QuoteText(db.Name()) + " and TABLE_NAME = 'Items'"),
             "3");

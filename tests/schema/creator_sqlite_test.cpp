@@ -129,9 +129,12 @@ TEST_F(CreatorsInSqliteFile, MappedMysqlTableTakesRowsAndFillsDefaults) {
   EXPECT_TRUE(std::regex_match(created, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"))) << created;
   std::string day = Value("select day from t where id = 1");
   EXPECT_TRUE(std::regex_match(day, std::regex(R"(\d{4}-\d\d-\d\d)"))) << day;
-  // The single-column unique index holds and makes its column not null.
+  // The single-column unique index holds; its column stays nullable as in the source, and
+  // many rows may leave it NULL.
   EXPECT_THROW(conn_->ExecSQL("insert into t (code) values ('A')"), Error);
-  EXPECT_THROW(conn_->ExecSQL("insert into t (code) values (null)"), Error);
+  conn_->ExecSQL("insert into t (code) values (null)");
+  conn_->ExecSQL("insert into t (code) values (null)");
+  EXPECT_EQ(Value("select count(*) from t where code is null"), "2");
 }
 
 TEST_F(CreatorsInSqliteFile, CompositeKeyIsEnforced) {

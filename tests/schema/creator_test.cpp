@@ -87,19 +87,22 @@ TEST_F(Creators, CurrentTimeDefaultsBecomeSqliteKeywords) {
   EXPECT_EQ(CurrentTimeKeyword("current_timestamp() + 1"), "");
 }
 
-TEST_F(Creators, CompositeKeyGetsConstraintAndOnlyKeysAndUniqueColumnsAreNotNull) {
+TEST_F(Creators, CompositeKeyGetsConstraintAndOnlyKeysAndNotNullUniqueColumnsAreNotNull) {
   TTableInfo ti;
   ti.TableName = "order lines-2024";
   ti.AddField("a", "integer", false);
   ti.AddField("b", "integer", false);
-  ti.AddField("code", "varchar(10)", true);
-  ti.AddField("note", "text", false); // not null in the source, but no key
+  ti.AddField("code", "varchar(10)", true); // unique, and nullable in the source: stays nullable
+  ti.AddField("sku", "varchar(8)", false);  // unique, and not null in the source
+  ti.AddField("note", "text", false);       // not null in the source, but no key
   ti.AddField("c1", "integer", true);
   ti.AddField("c2", "integer", true);
   ti.PrimaryKeys.SetValue("a", "1");
   ti.PrimaryKeys.SetValue("b", "2");
   ti.AddIndexColumn("ux_code", "code");
   ti.SetIndexUnique("ux_code", true);
+  ti.AddIndexColumn("ux_sku", "sku");
+  ti.SetIndexUnique("ux_sku", true);
   ti.AddIndexColumn("ux_pair", "c1");
   ti.AddIndexColumn("ux_pair", "c2");
   ti.SetIndexUnique("ux_pair", true);
@@ -115,7 +118,8 @@ TEST_F(Creators, CompositeKeyGetsConstraintAndOnlyKeysAndUniqueColumnsAreNotNull
   EXPECT_EQ(creator.CreateStatement(), "create table [order lines-2024] (\r\n"
                                        "[a] integer not null ,\r\n"
                                        "[b] integer not null ,\r\n"
-                                       "[code] varchar(10) not null ,\r\n"
+                                       "[code] varchar(10),\r\n"
+                                       "[sku] varchar(8) not null ,\r\n"
                                        "[note] text,\r\n"
                                        "[c1] integer,\r\n"
                                        "[c2] integer,\r\n"
@@ -124,11 +128,18 @@ TEST_F(Creators, CompositeKeyGetsConstraintAndOnlyKeysAndUniqueColumnsAreNotNull
   EXPECT_EQ(creator.IndexStatements(),
             (std::vector<std::string>{
                 "create unique index [ux_code_orderlines-2024] on [order lines-2024] ([code])",
+                "create unique index [ux_sku_orderlines-2024] on [order lines-2024] ([sku])",
                 "create unique index [ux_pair_orderlines-2024] on [order lines-2024] ([c1],[c2])",
                 "create index [ix_note_orderlines-2024] on [order lines-2024] ([note])",
             }));
-  EXPECT_EQ(creator.GetScript(), creator.CreateStatement() + "\r\n" + creator.IndexStatements()[0] + "\r\n" +
-                                     creator.IndexStatements()[1] + "\r\n" + creator.IndexStatements()[2] + "\r\n");
+  std::string script = creator.CreateStatement() + "\r\n";
+  for (const std::string &statement : creator.IndexStatements())
+    script += statement + "\r\n";
+  EXPECT_EQ(creator.GetScript(), script);
+  // Building again gives the same statements (the source's null flags are kept).
+  std::string first = creator.CreateStatement();
+  creator.BuildStatements();
+  EXPECT_EQ(creator.CreateStatement(), first);
 
   // MySQL: the key is a constraint too (AUTO_INCREMENT declares none); index names stay.
   TMysqlTableCreator mysql;

@@ -158,11 +158,12 @@ TEST_F(DestTableOnServers, EveryTypeIsCreatedInSqliteAndKeepsItsValues) {
       EXPECT_EQ(rows[1][i + 1], std::nullopt);
     }
   }
-  // Numbers that fit stay numbers, bytes stay bytes; only what would lose digits is text.
+  // Numbers that fit stay numbers, bytes stay bytes; only what would lose digits is text
+  // (c8, an unsigned BIGINT whose values fit the signed range, is an integer).
   auto kinds =
       Rows(target.GetConnection(), "select typeof(c6), typeof(c7), typeof(c8), typeof(c9), typeof(c12), "
                                    "typeof(c15), typeof(c27), typeof(c28), typeof(c41) from every_type where id = 1");
-  EXPECT_EQ(kinds[0], (Row{"integer", "text", "text", "text", "real", "real", "integer", "text", "blob"}));
+  EXPECT_EQ(kinds[0], (Row{"integer", "text", "integer", "text", "real", "real", "integer", "text", "blob"}));
 }
 
 // Every table of a small schema (auto-increment key, composite key, unique, non-unique and
