@@ -24,6 +24,9 @@ public:
   virtual std::string GetSourceItemName() const = 0;
   virtual std::string GetDestItemName() const = 0;
   virtual std::string GetItemText() const = 0;
+  // The source name of item i as the session lists it, without setting the item up (for
+  // an item that could not be); empty when the session cannot tell.
+  virtual std::string GetItemSourceName(int) const { return ""; }
   // The plural noun of the items ("tables").
   virtual std::string ItemNoun() const = 0;
   // The item the record loop runs; it lives as long as the session.

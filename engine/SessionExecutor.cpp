@@ -101,7 +101,7 @@ void TConvertSessionExecutor::ConvertItems() {
   // A stop asked for while no run was going does not cancel this run.
   stopRequested_ = false;
   Output("Start Convert");
-  int attempted = 0;
+  int attempted = 0, notConverted = 0; // items that could not be set up or run
   for (int i = 0; i < itemCount_ && !stopRequested_; ++i) {
     ++attempted;
     const std::string index = IntToStr(i);
@@ -109,7 +109,9 @@ void TConvertSessionExecutor::ConvertItems() {
       session_->ConfigOne(i);
     } catch (const std::exception &e) {
       ReportItemFailure(e, "ConvertSession.ConfigOne(" + index + ")");
-      failed.push_back("Item on index: " + index);
+      const std::string source = session_->GetItemSourceName(i);
+      failed.push_back(source.empty() ? "Item on index: " + index : source);
+      ++notConverted;
       continue;
     }
     std::string itemText = session_->GetItemText();
@@ -128,6 +130,7 @@ void TConvertSessionExecutor::ConvertItems() {
                           ". ");
         ReportItemFailure(e, "GridDataConverter.Execute");
         failed.push_back(itemText);
+        ++notConverted;
         continue;
       }
       converted = status.Converted;
@@ -152,7 +155,7 @@ void TConvertSessionExecutor::ConvertItems() {
   if (itemCount_ > 1) {
     const int f = int(failed.size());
     Output("Total " + IntToStr(itemCount_) + " " + noun);
-    Output("Converted " + IntToStr(attempted) + " " + noun);
+    Output("Converted " + IntToStr(attempted - notConverted) + " " + noun);
     Output("Succeeded " + IntToStr(attempted - f) + " " + noun);
     Output("Failed (partly) " + IntToStr(f) + " " + noun);
     if (f > 0) {

@@ -96,6 +96,8 @@ std::string TConvertSession::GetSourceItemName() const { return sourceSet_->Curr
 
 std::string TConvertSession::GetDestItemName() const { return destSet_->CurrentDestOptions().GetItemName(); }
 
+std::string TConvertSession::GetItemSourceName(int i) const { return itemMap_ ? itemMap_->ItemSourceName(i) : ""; }
+
 std::string TConvertSession::GetItemText() const { return sourceSet_->CurrentSourceOptions().GetItemText(); }
 
 bool TConvertSession::IsEmpty() const {

@@ -87,6 +87,7 @@ public:
   std::string GetDestItemName() const override;
   // The current source options' text for summaries and lists.
   std::string GetItemText() const override;
+  std::string GetItemSourceName(int i) const override;
   // The plural noun of the items ("tables").
   std::string ItemNoun() const override;
   TConvertItem &ConvertItem() const override { return *item_; }

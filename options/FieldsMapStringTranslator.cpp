@@ -47,6 +47,47 @@ std::string FormatFieldMap(const std::vector<TFieldMapSegment> &segments) {
   return out;
 }
 
+std::vector<TFieldMapSegment> AutoColumnMap(const std::vector<std::string> &sourceColumns,
+                                            const std::vector<std::string> &destColumns) {
+  auto find = [&](const std::string &name) -> int {
+    for (size_t j = 0; j < destColumns.size(); ++j)
+      if (SameText(Trim(destColumns[j]), name)) return int(j);
+    return -1;
+  };
+  std::vector<int> chosen(sourceColumns.size(), -1);
+  std::vector<bool> taken(destColumns.size(), false);
+  for (size_t i = 0; i < sourceColumns.size(); ++i) {
+    const std::string name = Trim(sourceColumns[i]);
+    int j = find(name);
+    if (j < 0) {
+      std::string cleaned = name;
+      for (char &c : cleaned)
+        if (c == '.' || c == ':' || c == '\\') c = '_';
+      j = find(cleaned);
+    }
+    if (j >= 0 && !taken[size_t(j)]) {
+      chosen[i] = j;
+      taken[size_t(j)] = true;
+    }
+  }
+  // By position last, so that a name match elsewhere keeps its column.
+  if (sourceColumns.size() == destColumns.size())
+    for (size_t i = 0; i < sourceColumns.size(); ++i)
+      if (chosen[i] < 0 && !taken[i]) {
+        chosen[i] = int(i);
+        taken[i] = true;
+      }
+  std::vector<TFieldMapSegment> segments;
+  for (size_t i = 0; i < sourceColumns.size(); ++i) {
+    TFieldMapSegment s;
+    s.SourceColumn = sourceColumns[i];
+    s.Include = chosen[i] >= 0;
+    if (s.Include) s.DestField = destColumns[size_t(chosen[i])];
+    segments.push_back(std::move(s));
+  }
+  return segments;
+}
+
 void TFieldsMapStringTranslator::Check() const {
   if (!source_ || !dest_) throw Error("The field map translator has no source or destination options");
 }

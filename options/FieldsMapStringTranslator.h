@@ -30,6 +30,14 @@ bool MapTextToBool(std::string_view text);
 std::vector<TFieldMapSegment> ParseFieldMap(std::string_view text);
 std::string FormatFieldMap(const std::vector<TFieldMapSegment> &segments);
 
+// The automatic column map: one segment per source column, in source order. A column goes
+// to the destination column of the same name (trimmed, without regard to case), else to
+// the one named as it with ".", ":" and "\\" as "_"; failing both, and only when both sides
+// have as many columns, to the destination column at its position unless another column
+// took that one. A column that finds none is not included.
+std::vector<TFieldMapSegment> AutoColumnMap(const std::vector<std::string> &sourceColumns,
+                                            const std::vector<std::string> &destColumns);
+
 // Moves a field map between its text and the current source and destination options
 // (not owned).
 class TFieldsMapStringTranslator {

@@ -4,8 +4,10 @@
 #include "db/DBDictionary.h"
 #include "db/DBObjectFactory.h"
 #include "db/TableStruct.h"
+#include "options/DestOptions.h"
 #include "options/DestSetOptions.h"
 #include "options/MyIniFile.h"
+#include "options/SourceOptions.h"
 #include "options/SourceSetOptions.h"
 #include "platform/Error.h"
 #include "platform/StrUtil.h"
@@ -74,6 +76,69 @@ TDestSetOptions &TItemMapOptions::CheckedDestSet() const {
 }
 
 // ---- TNTo1ItemMapOptions ----
+
+std::string TItemMapOptions::ItemSourceName(int index) const {
+  auto *set = dynamic_cast<const TNItemSourceSetOptions *>(sourceSet_);
+  if (!set) return "";
+  std::vector<std::string> items = set->GetItems();
+  return index >= 0 && size_t(index) < items.size() ? items[size_t(index)] : "";
+}
+
+std::string TNToNItemMapOptions::ItemSourceName(int index) const {
+  try {
+    return rows_[size_t(GetOriginIndex(index))].SourceName;
+  } catch (const Error &) {
+    return "";
+  }
+}
+
+void MapColumnsAutomatically(TSourceOptions &source, TTableDestOptions &dest) {
+  source.Refresh();
+  dest.Refresh();
+  const std::vector<std::string> destColumns = dest.TableFieldNames();
+  if (destColumns.empty()) return; // no such table: writing it says so
+  const std::vector<std::string> &columns = source.OriginColumns();
+  // The candidates: the selected columns when there is a selection (by position, or by
+  // name alone as older files store it), else all.
+  std::vector<size_t> candidates;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    bool selected = source.SelectedPositions().empty() && source.SelectedColumnNames().empty();
+    if (source.IsColumnSelected(int(i))) selected = true;
+    if (source.SelectedPositions().empty())
+      for (const std::string &name : source.SelectedColumnNames())
+        selected = selected || SameText(name, columns[i]);
+    if (selected) candidates.push_back(i);
+  }
+  std::vector<std::string> names;
+  for (size_t i : candidates)
+    names.push_back(columns[i]);
+  std::vector<TFieldMapSegment> mapped = AutoColumnMap(names, destColumns);
+  std::vector<TFieldMapSegment> segments(columns.size());
+  for (size_t i = 0; i < columns.size(); ++i)
+    segments[i].SourceColumn = columns[i];
+  bool any = false;
+  for (size_t k = 0; k < candidates.size(); ++k) {
+    segments[candidates[k]] = mapped[k];
+    any = any || mapped[k].Include;
+    if (!mapped[k].Include)
+      TLog::GetLogger("cmdline").Info("Column " + columns[candidates[k]] + " of " + source.GetItemName() +
+                                      " has no column of its name in table " + dest.GetItemName() + ": left out");
+  }
+  if (!any)
+    throw Error("No column of " + source.GetItemName() + " has a column of its name in table " + dest.GetItemName() +
+                ", and the two differ in their number of columns; map the columns in the session");
+  TFieldsMapStringTranslator translator;
+  translator.SetSourceOptions(&source);
+  translator.SetDestOptions(&dest);
+  translator.DecodeFieldMap(FormatFieldMap(segments));
+}
+
+void T1To1ItemMapOptions::PrepareItem(int) {
+  if (!sourceSet_ || !destSet_) return;
+  auto *dest = dynamic_cast<TTableDestOptions *>(&destSet_->CurrentDestOptions());
+  if (!dest || dest->EntryCount() > 0) return;
+  MapColumnsAutomatically(sourceSet_->CurrentSourceOptions(), *dest);
+}
 
 void TNTo1ItemMapOptions::PrepareItem(int index) {
   CheckedSourceSet().PrepareItem(index);
@@ -198,10 +263,15 @@ void TTableItemMapDestColumnOptions::PrepareFieldMap(const std::string &sourceNa
     return;
   }
   std::string text;
-  if (!FindFieldMap(sourceName, text))
+  if (FindFieldMap(sourceName, text)) {
+    translator_.DecodeFieldMap(text);
+    return;
+  }
+  auto *dest = dynamic_cast<TTableDestOptions *>(&destSet_->CurrentDestOptions());
+  if (!destToBeCreated_ || !dest)
     throw Error("No field map is stored for the source table " + sourceName +
                 "; map its fields, or let its destination table be created");
-  translator_.DecodeFieldMap(text);
+  MapColumnsAutomatically(sourceSet_->CurrentSourceOptions(), *dest);
 }
 
 void TTableItemMapDestColumnOptions::AfterItem() {
@@ -272,6 +342,8 @@ void TNToNItemMapOptions::PrepareItem(int index) {
   TItemMapItem &row = rows_[size_t(GetOriginIndex(index))];
   const std::string src = row.SourceName;
   std::string dest = row.DestName;
+  if (auto *tables = dynamic_cast<TTableItemMapDestColumnOptions *>(destColumns_.get()))
+    tables->SetDestToBeCreated(SameText(dest, TItemMapItem::kToBeCreated));
 
   auto *sourceSet = dynamic_cast<TNItemSourceSetOptions *>(&CheckedSourceSet());
   if (!sourceSet) throw Error("The source set of a many-to-many map must hold one table per item");

@@ -39,6 +39,8 @@ public:
   virtual void PrepareItem(int index) = 0;
   // After item index ran.
   virtual void AfterItem(int) {}
+  // The source name of item index, without preparing it; empty when unknown.
+  virtual std::string ItemSourceName(int index) const;
 
   // Nothing is stored; models of the same class are the same.
   void SaveToIni(TMyIniFile &, const std::string &) const override {}
@@ -54,10 +56,20 @@ protected:
   TDestSetOptions *destSet_ = nullptr;
 };
 
+// Selects the source columns and sets the destination entries of the automatic column map
+// (AutoColumnMap) between the source's columns (its selection, when it has one) and the
+// destination table's columns. A source column without a destination is left out, and
+// said in the run's log; when none has one, raises naming both tables.
+class TSourceOptions;
+class TTableDestOptions;
+void MapColumnsAutomatically(TSourceOptions &source, TTableDestOptions &dest);
+
 // One table into one table: one item, nothing to point.
 class T1To1ItemMapOptions : public TItemMapOptions {
 public:
-  void PrepareItem(int) override {}
+  // A table destination without entries takes the automatic column map, so that columns
+  // meet by name rather than by position.
+  void PrepareItem(int) override;
 };
 
 // Many tables into one table: item i is the i-th chosen table; the destination stays.
@@ -169,8 +181,11 @@ public:
 
   // Created table: every source column goes to the field of its place, dates detected,
   // and that map is stored for the source. Existing table: the stored map is applied;
-  // without one the item fails naming the source.
+  // without one, a table the row asked to have created (it exists by now, from an earlier
+  // run) takes the automatic column map, and any other fails naming the source.
   void PrepareFieldMap(const std::string &sourceName) override;
+  // Whether the current row's destination reads "To Be Created".
+  void SetDestToBeCreated(bool toBeCreated) { destToBeCreated_ = toBeCreated; }
   // Re-reads the destination schema's tables; a missing table is created from the current
   // source (a table's structure, or a query's field kinds). Returns the table's name.
   std::string EnsureDestTable(const std::string &name) override;
@@ -189,6 +204,7 @@ private:
   TDBObjectFactory *targetFactory_;
   NameValueList fieldMaps_;
   bool created_ = false;
+  bool destToBeCreated_ = false;
   std::unique_ptr<TTableCreateHelper> helper_;
   std::unique_ptr<TCreateDestTableCommand> command_;
   TFieldsMapStringTranslator translator_;
@@ -220,6 +236,7 @@ public:
   // "To Be Created"); destination pointed at it; field map applied.
   void PrepareItem(int index) override;
   void AfterItem(int index) override;
+  std::string ItemSourceName(int index) const override;
 
   // The source half, then the destination half.
   void SaveToIni(TMyIniFile &ini, const std::string &sectionName) const override;

@@ -160,6 +160,7 @@ public:
   std::string GetSourceItemName() const override { return items_.at(current_).name; }
   std::string GetDestItemName() const override { return "dst_" + items_.at(current_).name; }
   std::string GetItemText() const override { return "DB: shop, Table: " + items_.at(current_).name; }
+  std::string GetItemSourceName(int i) const override { return items_.at(size_t(i)).name; }
 
 private:
   std::vector<FakeItem> items_;
@@ -237,11 +238,11 @@ TEST(SessionExecutor, ThreeItemsWithAFailingConfigAndAFailingRecord) {
                    "Total Convert Records: 6",
                    "End Convert",
                    "Total 3 tables",
-                   "Converted 3 tables",
+                   "Converted 2 tables", // the item that could not be set up did not convert
                    "Succeeded 1 tables",
                    "Failed (partly) 2 tables",
                    "Failed (partly) tables:",
-                   "Item on index: 1",
+                   "gone",
                    "DB: shop, Table: logs"}));
 
   EXPECT_EQ(run.batch.calls, (Lines{"BeginBatch", "SetItemCount 3",                                                //
@@ -265,7 +266,7 @@ TEST(SessionExecutor, AFailingLoopFailsOnlyItsItem) {
       (Lines{"Start Convert", "Convert Failed", "ConvertSessionExecutor.Convert GridDataConverter.Execute Exception",
              "Table 'shop.gone' doesn't exist"}));
   EXPECT_EQ(Lines(lines.end() - 5, lines.end()),
-            (Lines{"Converted 2 tables", "Succeeded 1 tables", "Failed (partly) 1 tables",
+            (Lines{"Converted 1 tables", "Succeeded 1 tables", "Failed (partly) 1 tables",
                    "Failed (partly) tables:", "DB: shop, Table: gone"}));
   EXPECT_TRUE(log.Has("MaybeExceptReason: Table 'shop.gone' doesn't exist , DataIndex: 0. "));
   EXPECT_TRUE(log.Has("[error]\tIn GridDataConverter.Execute, Table 'shop.gone' doesn't exist"));

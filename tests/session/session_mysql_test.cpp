@@ -121,8 +121,8 @@ TEST_F(SessionRunTest, TablesToTables) {
                                        "LoadRowsType=All\r\nErrorsToAllow=50\r\n"));
   EXPECT_TRUE(ok);
   EXPECT_EQ(Tail(lines, 8),
-            (Lines{"Total Convert Records: 5", "End Convert", "Total 3 tables", "Converted 3 tables",
-                   "Succeeded 2 tables", "Failed (partly) 1 tables", "Failed (partly) tables:", "Item on index: 2"}));
+            (Lines{"Total Convert Records: 5", "End Convert", "Total 3 tables", "Converted 2 tables",
+                   "Succeeded 2 tables", "Failed (partly) 1 tables", "Failed (partly) tables:", "gone"}));
   EXPECT_EQ(SqliteValue("select group_concat(id || ':' || ifnull(customer, '-'), ',') from orders"), "1:-,2:-,3:-");
   EXPECT_EQ(SqliteValue("select group_concat(id || ':' || customer, ',') from logs"), "10:Dee,11:Eve");
 }
