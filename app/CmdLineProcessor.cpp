@@ -29,6 +29,8 @@ std::string TCmdLineProcessor::ParamValue(const std::string &key) const {
 bool TCmdLineProcessor::Execute() {
   if (params_.empty()) return false;
   logFileName_ = ParamValue("logfile");
+  // Without a log file the report goes to standard error, so that a run is never silent.
+  if (logFileName_.empty()) logFileName_ = "/dev/stderr";
   if (!appender_) {
     appender_ = std::make_unique<TFileLogAppender>(logFileName_, LogLevel::Info);
     logger_->AddAppender(appender_.get());

@@ -1,6 +1,8 @@
 #include "app/DBConvertCmdLineProcessor.h"
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "app/App.h"
 #include "app/AppPlugins.h"
@@ -34,11 +36,15 @@ bool TDBConvertCmdLineProcessor::Process() {
     std::fprintf(stderr, "%s: nothing to run; give workspace=, session=, source_sql=, dest_sql= or sql= (see --help)\n",
                  name.empty() ? "tabuvert" : name.c_str());
   }
+  workspaceFileName_ = ParamValue("workspace");
+  if (!FilesToRunExist()) {
+    Result().Problem();
+    return false;
+  }
   if (!Logon()) {
     Result().Problem();
     return false;
   }
-  workspaceFileName_ = ParamValue("workspace");
   if (!workspaceFileName_.empty()) {
     RunWorkspace();
   } else if (!sessionFileName_.empty()) {
@@ -53,6 +59,27 @@ bool TDBConvertCmdLineProcessor::Process() {
       break;
     }
   }
+  return true;
+}
+
+// The files the run reads (the workspace and the session, or else the SQL script that
+// runs) must exist before any logon is tried: a mistyped path is told as such, not as a
+// failed logon.
+bool TDBConvertCmdLineProcessor::FilesToRunExist() {
+  std::vector<std::pair<std::string, std::string>> files; // kind, path
+  for (const char *key : {"workspace", "session"})
+    if (!ParamValue(key).empty()) files.emplace_back(std::string(key) + " file", ParamValue(key));
+  if (files.empty())
+    for (const char *key : {"source_sql", "dest_sql", "sql"})
+      if (!ParamValue(key).empty()) {
+        files.emplace_back("sql file", ParamValue(key));
+        break;
+      }
+  for (const auto &[kind, file] : files)
+    if (!FileExists(file)) {
+      Logger().Error(kind + ": " + file + " not exists.");
+      return false;
+    }
   return true;
 }
 

@@ -28,6 +28,7 @@ protected:
 
   // True when any of workspace, session, source_sql, dest_sql or sql is given.
   bool HasAction() const;
+  bool FilesToRunExist();
   bool IsLogonByParams() const;
   bool SessionFileHasSection(const std::string &section) const;
   bool IsSessionFile(const std::string &file) const;

@@ -1,5 +1,7 @@
 #include "db/LogonOption.h"
 
+#include "platform/Error.h"
+
 #include <filesystem>
 
 #include "db/PasswordCipher.h"
@@ -72,10 +74,22 @@ void TLogonOption::SaveToIni(const std::string &fileName, const std::string &sec
 
 void TLogonOption::LoadFromParams(const NameValueList &) {}
 
+// A password of a logon section; one marked enciphered that is not says where it is and
+// how to make one.
+static std::string IniPassword(const IniFile &ini, const std::string &section, const std::string &key, bool encrypted) {
+  try {
+    return StoredToClear(ini.ReadString(section, key, ""), encrypted);
+  } catch (const Error &e) {
+    throw Error("The " + key + " of section [" + section + "] is marked enciphered but is not (" + e.message() +
+                "); put the output of `tabuvert --encipher-password` there, or the password in clear with " + key +
+                "Encrypted=0");
+  }
+}
+
 void TLogonOption::ReadIni(const IniFile &ini, const std::string &section) {
   SavePassword = ini.ReadBool(section, "SavePassword", false);
   PasswordEncrypted = ini.ReadBool(section, "PasswordEncrypted", false);
-  Password = StoredToClear(ini.ReadString(section, "Password", ""), PasswordEncrypted);
+  Password = IniPassword(ini, section, "Password", PasswordEncrypted);
 }
 
 void TLogonOption::WriteIni(IniFile &ini, const std::string &section) const {
@@ -197,7 +211,7 @@ void TDBLogonOption::ReadIni(const IniFile &ini, const std::string &section) {
   SSHOption.SSHUserName = ini.ReadString(section, "SSHUserName", "");
   SSHOption.SSHSavePassword = ini.ReadBool(section, "SSHSavePassword", false);
   SSHOption.SSHPasswordEncrypted = ini.ReadBool(section, "SSHPasswordEncrypted", false);
-  SSHOption.SSHPassword = StoredToClear(ini.ReadString(section, "SSHPassword", ""), SSHOption.SSHPasswordEncrypted);
+  SSHOption.SSHPassword = IniPassword(ini, section, "SSHPassword", SSHOption.SSHPasswordEncrypted);
 }
 
 void TDBLogonOption::WriteIni(IniFile &ini, const std::string &section) const {

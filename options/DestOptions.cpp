@@ -6,6 +6,7 @@
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
 #include "db/TableStruct.h"
+#include "db/access/DBConnection.h"
 #include "db/access/FieldType.h"
 #include "engine/DBConvertObjectFactory.h"
 #include "engine/DBWriter.h"
@@ -292,12 +293,34 @@ void TTableDestOptions::Refresh() {
   s.TableName = table_.DestTable;
   s.WriteMode = table_.WriteMode;
   s.KeyField = table_.UpdateKey;
-  s.FillStruct();
+  try {
+    s.FillStruct();
+  } catch (const Error &) {
+    if (!TableMissing()) throw;
+    // Writing goes into a table that exists; say where it was looked for and what makes it.
+    const TDBConnection &connection = factory_->GetConnection();
+    const std::string where = !factory_->GetDictionary()->IsServerDatabase()
+                                  ? "the " + connection.ProviderName() + " file " + connection.Database()
+                                  : "the database " + connection.Database();
+    throw Error("The target table " + Trim(table_.DestTable) + " does not exist in " + where + ".",
+                ErrorKind::NotFound);
+  }
   if (EntryCount() > 0) {
     s.SetFieldNames(fieldNames_);
     s.DateFormats = dateFormats_;
     s.NullValues = nullIfs_;
   }
+}
+
+bool TTableDestOptions::TableMissing() const {
+  if (!factory_ || !factory_->GetDictionary()) return false;
+  try {
+    for (const std::string &table : factory_->GetDictionary()->GetTables(schema_.DestSchema))
+      if (SameText(table, Trim(table_.DestTable))) return false;
+  } catch (const std::exception &) {
+    return false; // unknown: the original error stands
+  }
+  return true;
 }
 
 std::string TTableDestOptions::GetDescription() const {

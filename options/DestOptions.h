@@ -176,6 +176,9 @@ public:
   TDBTableStruct &DestStruct() const { return *struct_; }
   // Every field of the destination table, in table order.
   std::vector<std::string> TableFieldNames() const;
+  // Whether the dictionary of the target lists no table of the destination's name (false
+  // when it cannot tell).
+  bool TableMissing() const;
   // name=database type of every field.
   NameValueList FieldDBTypes() const;
 

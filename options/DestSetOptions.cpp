@@ -29,7 +29,15 @@ void T1ItemDestSetOptions::SaveToIni(TMyIniFile &ini, const std::string &section
 
 void T1ItemDestSetOptions::LoadFromFile(const std::string &fileName, const std::string &sectionName) {
   item_->LoadFromFile(fileName, sectionName);
-  item_->Refresh();
+  try {
+    item_->Refresh();
+  } catch (const Error &e) {
+    if (e.kind() != ErrorKind::NotFound) throw;
+    // One table is written into as it is; tell what makes a missing one.
+    throw Error(e.message() + " A one-table session writes into an existing table; a Tables To Tables session "
+                              "whose item says \"To Be Created\" (or the window's create-table dialog) makes it.",
+                ErrorKind::NotFound);
+  }
 }
 
 bool T1ItemDestSetOptions::IsSame(const TDataConvertModel &other) const {

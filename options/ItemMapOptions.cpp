@@ -136,7 +136,8 @@ void MapColumnsAutomatically(TSourceOptions &source, TTableDestOptions &dest) {
 void T1To1ItemMapOptions::PrepareItem(int) {
   if (!sourceSet_ || !destSet_) return;
   auto *dest = dynamic_cast<TTableDestOptions *>(&destSet_->CurrentDestOptions());
-  if (!dest || dest->EntryCount() > 0) return;
+  if (!dest || dest->GetItemName().empty()) return;
+  if (dest->EntryCount() > 0) return;
   MapColumnsAutomatically(sourceSet_->CurrentSourceOptions(), *dest);
 }
 

@@ -1,5 +1,6 @@
 #include "kinds/sqlite/SqliteDBLogonOption.h"
 
+#include "base/Log.h"
 #include "db/access/DBConnection.h"
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
@@ -50,7 +51,19 @@ void TSqliteDBLogonOption::InitConnection(TDBConnection &connection) {
 
 void TSqliteDBLogonOption::CheckConnectable() const {
   if (Database.empty()) throw Error("Please choose Sqlite file.", ErrorKind::Connect);
-  if (!FileExists(Database)) throw Error("File " + Database + " not exists.", ErrorKind::Connect);
+  if (FileExists(Database)) return;
+  // A target file that does not exist yet is made (an empty file is an empty database);
+  // its folder must exist, so that a mistyped path is not made silently.
+  std::string folder = ExtractFileDir(Database);
+  if (folder.empty()) folder = ".";
+  if (!DirectoryExists(folder))
+    throw Error("The folder " + folder + " of the SQLite file " + Database + " does not exist.", ErrorKind::Connect);
+  try {
+    WriteFileText(Database, "");
+  } catch (const std::exception &e) {
+    throw Error("Can not create the SQLite file " + Database + ": " + e.what(), ErrorKind::Connect);
+  }
+  TLog::GetLogger("cmdline").Info("Created SQLite file " + Database);
 }
 
 void TSqliteDBLogonOption::ReadIni(const IniFile &ini, const std::string &section) {

@@ -32,6 +32,7 @@ protected:
     WriteFileText(d.File("tgt.uld"), "[TargetDB]\nDatabase=y\n");
     WriteFileText(d.File("ok.sql"), "create table t(a int);");
     WriteFileText(d.File("bad.sql"), "fail here");
+    WriteFileText(d.File("empty.txt"), "");
   }
 
   // Runs the processor on params and returns the log lines.
@@ -69,15 +70,15 @@ TEST_F(CmdLineTest, LogonSources) {
     std::vector<std::string> log;
   } cases[] = {
       {"no logon source",
-       {"workspace={d}/none.txt"},
+       {"workspace={d}/empty.txt"},
        false,
        {},
        {E("Can not logon Source DB, no cmd params, no ini values.")}},
       {"both sections, any case",
-       {"session={d}/both.uld", "workspace={d}/none.txt"},
+       {"session={d}/both.uld", "workspace={d}/empty.txt"},
        false,
        {"logon ini Mysql SourceDB", "logon ini Sqlite TargetDB"},
-       {E("workspace file: {d}/none.txt not exists.")}},
+       {I("{d}/empty.txt")}},
       {"target section missing",
        {"session={d}/src.uld"},
        false,
@@ -89,20 +90,20 @@ TEST_F(CmdLineTest, LogonSources) {
        {},
        {E("Can not logon Source DB, no cmd params, no ini values.")}},
       {"shared factory takes the target section",
-       {"session={d}/tgt.uld", "workspace={d}/none.txt"},
+       {"session={d}/tgt.uld", "workspace={d}/empty.txt"},
        true,
        {"logon ini Mysql TargetDB"},
-       {E("workspace file: {d}/none.txt not exists.")}},
+       {I("{d}/empty.txt")}},
       {"a key that merely contains server",
-       {"MyServerX=1", "session={d}/both.uld", "workspace={d}/none.txt"},
+       {"MyServerX=1", "session={d}/both.uld", "workspace={d}/empty.txt"},
        false,
        {"logon params Mysql 4", "logon params Sqlite 4"},
-       {E("workspace file: {d}/none.txt not exists.")}},
+       {I("{d}/empty.txt")}},
       {"a key that contains database",
-       {"sqlite_DATABASE=x.db", "workspace={d}/none.txt"},
+       {"sqlite_DATABASE=x.db", "workspace={d}/empty.txt"},
        false,
        {"logon params Mysql 3", "logon params Sqlite 3"},
-       {E("workspace file: {d}/none.txt not exists.")}},
+       {I("{d}/empty.txt")}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,13 +162,12 @@ TEST_F(CmdLineTest, SqlScriptsRunOnTheChosenDatabase) {
        false,
        false,
        {I("start execute sql."), I("fail here"), E("exception: *"), I("end execute sql.")}},
-      {"unreadable file",
+      {"missing file: told before any logon",
        {"sql={d}/missing.sql"},
        true,
        false,
        false,
-       {I("start execute sql."), E("exception: Cannot open file \"{d}/missing.sql\". No such file or directory"),
-        I("end execute sql.")}},
+       {E("sql file: {d}/missing.sql not exists.")}},
       {"no database for the script",
        {"source_sql={d}/ok.sql"},
        false,

@@ -104,9 +104,12 @@ TEST_F(ToolTest, AnyParameterRunsUnattendedWithoutDisplay) {
   ToolRun r = Run({"hello"});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.output.find("nothing to run"), std::string::npos) << r.output;
+  // Without "logfile" the report goes to standard error, so a run is never silent.
   r = Run({"workspace=/no/such.txt"});
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_EQ(r.output, "");
+  std::regex line(
+      R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3}\] \[error\]\tworkspace file: /no/such.txt not exists.\r\n)");
+  EXPECT_TRUE(std::regex_match(r.output, line)) << r.output;
   // Nothing written anywhere without "logfile", and no window error log.
   EXPECT_TRUE(std::filesystem::is_empty(work.Path()));
   EXPECT_FALSE(DirectoryExists(config.File("tabuvert")));
@@ -127,7 +130,8 @@ TEST_F(ToolTest, WithoutParametersAndWithoutADisplayTheWindowSaysWhy) {
 
 TEST_F(ToolTest, LogonComesFirst) {
   // Without logon parameters or sections nothing runs.
-  ToolRun r = Run({"logfile={d}/t.log", "workspace=/no/such.txt"}, false);
+  WriteFileText(d.File("ws.txt"), "");
+  ToolRun r = Run({"logfile={d}/t.log", "workspace={d}/ws.txt"}, false);
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(Log(), std::vector<std::string>{E("Can not logon Source DB, no cmd params, no ini values.")});
   DeleteFile(d.File("t.log"));

@@ -224,7 +224,10 @@ TEST_F(ItemMapOnServers, TableThatCannotBeCreatedFailsItsItem) {
     s.Run(0);
     FAIL() << "no error";
   } catch (const Error &e) {
-    EXPECT_EQ(e.message(), "Can not create table users: there is already an index named users\r\nno such table: users");
+    EXPECT_EQ(e.message(),
+              "Can not create table users: there is already an index named users\r\nThe target table users "
+              "does not exist in the SQLite file " +
+                  dir_.File("target.db") + ".");
   }
   std::string map;
   EXPECT_FALSE(s.DestColumns().FindFieldMap("users", map)) << map;

@@ -73,14 +73,16 @@ TEST_F(DBLogonTest, SqliteFromPlainAndPrefixedParameters) {
   }
 }
 
-TEST_F(DBLogonTest, MissingSqliteFileFailsAndIsNotCreated) {
+// A missing SQLite file is made in its folder; a missing folder fails the logon naming it.
+TEST_F(DBLogonTest, MissingSqliteFileIsCreatedOnlyInAFolderThatExists) {
   std::string missing = dir_.File("nowhere/missing.db");
   TDBLogon logon("Sqlite");
   try {
     logon.LogonFromParams(Params({"sqlite_database=" + missing, "password=hush"}));
     FAIL() << "logon succeeded";
   } catch (const Error &e) {
-    EXPECT_EQ(e.message(), "Can not via cmd login database " + missing + ". File " + missing + " not exists.");
+    EXPECT_EQ(e.message(), "Can not via cmd login database " + missing + ". The folder " + dir_.File("nowhere") +
+                               " of the SQLite file " + missing + " does not exist.");
     EXPECT_EQ(e.kind(), ErrorKind::Connect);
   }
   EXPECT_FALSE(logon.IsConnected());
@@ -92,9 +94,14 @@ TEST_F(DBLogonTest, MissingSqliteFileFailsAndIsNotCreated) {
     logon.LogonFromIni(session, "TargetDB");
     FAIL() << "logon succeeded";
   } catch (const Error &e) {
-    EXPECT_EQ(e.message(), "Can not via ini login database " + missing + ". File " + missing + " not exists.");
+    EXPECT_EQ(e.message(), "Can not via ini login database " + missing + ". The folder " + dir_.File("nowhere") +
+                               " of the SQLite file " + missing + " does not exist.");
   }
   EXPECT_FALSE(FileExists(missing));
+
+  std::string fresh = dir_.File("fresh.db");
+  EXPECT_TRUE(logon.LogonFromParams(Params({"sqlite_database=" + fresh})));
+  EXPECT_TRUE(FileExists(fresh));
 }
 
 TEST_F(DBLogonTest, SqliteFromSectionWrittenBySaveToIni) {

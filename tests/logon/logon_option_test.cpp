@@ -99,7 +99,9 @@ TEST_F(LogonOptionTest, IniSectionReadDefaultsAndClearPasswords) {
     m.LoadFromIni(f, "Bad");
     ADD_FAILURE() << "a clear password marked enciphered must not load";
   } catch (const Error &e) {
-    EXPECT_STREQ(e.what(), "Error: not a Hex String");
+    EXPECT_STREQ(e.what(), "The Password of section [Bad] is marked enciphered but is not (Error: not a Hex String); "
+                           "put the output of `tabuvert --encipher-password` there, or the password in clear with "
+                           "PasswordEncrypted=0");
   }
 }
 
