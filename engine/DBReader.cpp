@@ -126,15 +126,11 @@ void TUniDBReader::Open() {
   bool uniDirectional = lower.find("declare ") == std::string::npos;
   countRecords_ = lower.find(" pivot") == std::string::npos && lower.find(" unpivot") == std::string::npos;
   try {
-    std::vector<std::string> statements = SplitSqlScript(sql_, TDBScript::DialectOf(*connection_));
-    if (statements.empty()) throw Error("The SQL text holds no statement");
-    std::unique_ptr<TDBQuery> runner = connection_->CreateQuery();
-    runner->SetParamCheck(false);
-    for (size_t k = 0; k + 1 < statements.size(); ++k) {
-      runner->SetSQL(statements[k]);
-      runner->Execute();
-    }
-    PrepareQuery(statements.back(), uniDirectional);
+    // A source is read, never run as a script: a text holding a further statement is
+    // refused before the server sees any of it.
+    std::string statement = SingleSqlStatement(sql_, TDBScript::DialectOf(*connection_));
+    if (statement.empty()) throw Error("The SQL text holds no statement");
+    PrepareQuery(statement, uniDirectional);
     OpenPrepared();
   } catch (const std::exception &e) {
     LogScriptError(e.what());
@@ -148,7 +144,7 @@ void TUniDBReader::OpenFirst(int rowCount) {
   std::string base = ForAppending(sql_);
   std::string limited = helper_ ? helper_->AddLimit(base, rowCount) : base;
   bool oneStatement = SplitSqlScript(sql_, TDBScript::DialectOf(*connection_)).size() == 1;
-  if (limited == base || !oneStatement) {
+  if (limited == base || !oneStatement) { // Open refuses what is not one statement
     Open();
     return;
   }

@@ -8,6 +8,7 @@
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
 #include "db/access/DBConnection.h"
+#include "db/access/DBScript.h"
 #include "db/access/FieldType.h"
 #include "engine/DBConvertObjectFactory.h"
 #include "engine/DBReader.h"
@@ -500,9 +501,8 @@ TQuerySourceOptions::TQuerySourceOptions(TDBObjectFactory *sourceFactory, TDBCon
 TQuerySourceOptions::~TQuerySourceOptions() = default;
 
 std::string TQuerySourceOptions::SqlToRun() const {
-  std::string s = Trim(query_.Sql);
-  if (!s.empty() && s.back() == ';') s.pop_back();
-  return s;
+  TSqlDialect dialect = factory_ ? TDBScript::DialectOf(factory_->GetConnection()) : TSqlDialect::MySQL;
+  return SingleSqlStatement(query_.Sql, dialect);
 }
 
 void TQuerySourceOptions::CreateTableStruct() {
@@ -547,6 +547,11 @@ void TQuerySourceOptions::SaveToIni(TMyIniFile &ini, const std::string &sectionN
 void TQuerySourceOptions::LoadFromFile(const std::string &fileName, const std::string &sectionName) {
   TSourceOptions::LoadFromFile(fileName, sectionName);
   query_.LoadFromFile(fileName, sectionName);
+  try {
+    SqlToRun();
+  } catch (const Error &e) {
+    throw Error("Session file " + fileName + ", [" + sectionName + "] Sql: " + e.what());
+  }
 }
 
 bool TQuerySourceOptions::IsSame(const TDataConvertModel &other) const {

@@ -269,7 +269,7 @@ public:
   TSourceQueryOptions &QueryOptions() { return query_; }
   const std::string &Sql() const { return query_.Sql; }
   void SetSql(const std::string &sql) { query_.Sql = sql; }
-  // The trimmed text without one trailing ";".
+  // The one statement of the text, without its delimiter; raises when it holds more.
   std::string SqlToRun() const;
 
   void CreateTableStruct() override;

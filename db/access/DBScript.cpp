@@ -135,6 +135,21 @@ std::vector<std::string> SplitSqlScript(std::string_view s, TSqlDialect dialect)
   return out;
 }
 
+std::string SingleSqlStatement(std::string_view text, TSqlDialect dialect) {
+  std::vector<std::string> statements = SplitSqlScript(text, dialect);
+  if (statements.empty()) return "";
+  if (statements.size() > 1) {
+    std::string next = statements[1];
+    for (char &c : next)
+      if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+    if (next.size() > 40) next = next.substr(0, 40) + "...";
+    throw Error("The query holds more than one statement; only a single statement can be read (the next one "
+                "begins \"" +
+                next + "\")");
+  }
+  return statements[0];
+}
+
 TSqlDialect TDBScript::DialectOf(const TDBConnection &conn) {
   return SameText(conn.ProviderName(), "MySQL") ? TSqlDialect::MySQL : TSqlDialect::SQLite;
 }

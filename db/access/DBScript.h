@@ -21,6 +21,11 @@ enum class TSqlDialect { MySQL, SQLite };
 // blanks and comments are dropped.
 std::vector<std::string> SplitSqlScript(std::string_view script, TSqlDialect dialect);
 
+// The one statement of a text that must hold a single statement (a query whose result is
+// read), trimmed and without its delimiter; "" when it holds none. Raises, before anything
+// can run, when a further statement follows the first, naming how that one begins.
+std::string SingleSqlStatement(std::string_view text, TSqlDialect dialect);
+
 class TDBScript {
 public:
   TDBScript() = default;

@@ -78,6 +78,26 @@ TEST_F(MysqlAccess, SessionIsUtf8mb4WithRaisedTimeoutsAndNoLocalInfile) {
   EXPECT_FALSE(bad->Connected());
 }
 
+// A text holding two statements is one statement to the server, which refuses it: the
+// connection never runs a second statement hidden after the first, on either protocol and
+// whether the query is opened or executed.
+TEST_F(MysqlAccess, NoCallRunsASecondStatement) {
+  db->Connection().Exec("create table victim (id int)");
+  const char *texts[] = {"select 1; drop table victim", "select 1;drop table victim;",
+                         "select 1 /* ; */ ; drop table victim", "do 1; drop table victim"};
+  for (const char *text : texts) {
+    for (bool open : {true, false}) {
+      auto q = Query(text);
+      EXPECT_THROW(open ? (void)q->Open() : (void)q->Execute(), Error) << text;
+      EXPECT_EQ(Value("select count(*) from information_schema.TABLES where TABLE_SCHEMA = database() and "
+                      "TABLE_NAME = 'victim'"),
+                "1")
+          << text;
+      EXPECT_EQ(Value("select 2"), "2"); // the connection stays in step
+    }
+  }
+}
+
 const std::string kHostile[] = {
     "O'Brien said \"hi\"",
     "back\\slash\\' and \\\\ \\0 \\n",

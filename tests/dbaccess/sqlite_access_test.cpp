@@ -299,6 +299,46 @@ TEST(ScriptSplit, StatementsQuotesCommentsDelimitersAndBodies) {
     EXPECT_EQ(SplitSqlScript(c.script, c.dialect), c.statements) << c.script;
 }
 
+// A text that must be one statement: delimiters, quotes and comments after it are allowed,
+// a further statement is refused with how it begins.
+TEST(SingleSqlStatement, OneStatementOrRefused) {
+  struct Case {
+    TSqlDialect dialect;
+    const char *text;
+    const char *statement; // nullptr: refused
+  } cases[] = {
+      {TSqlDialect::MySQL, "  select 1;\r\n", "select 1"},
+      {TSqlDialect::MySQL, "select 1;;", "select 1"},
+      {TSqlDialect::MySQL, "select ';' as a; -- done; really", "select ';' as a"},
+      {TSqlDialect::MySQL, "select `a;b` from t /* ; */ # ;\n", "select `a;b` from t /* ; */ # ;"},
+      {TSqlDialect::SQLite, "select [a;b] from t;", "select [a;b] from t"},
+      {TSqlDialect::MySQL, "", ""},
+      {TSqlDialect::MySQL, " -- only a comment\n;", ""},
+      {TSqlDialect::MySQL, "SELECT 1; DROP TABLE small", nullptr},
+      {TSqlDialect::MySQL, "select 1;\nselect 2;", nullptr},
+      {TSqlDialect::MySQL, "select 'x'';' ; delete from t", nullptr},
+      {TSqlDialect::SQLite, "select 1 # not a comment here; delete from t", nullptr},
+  };
+  for (const Case &c : cases) {
+    if (c.statement) {
+      EXPECT_EQ(SingleSqlStatement(c.text, c.dialect), c.statement) << c.text;
+      continue;
+    }
+    try {
+      SingleSqlStatement(c.text, c.dialect);
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const Error &e) {
+      EXPECT_NE(std::string(e.what()).find("more than one statement"), std::string::npos) << e.what();
+    }
+  }
+  try {
+    SingleSqlStatement("SELECT 1; DROP TABLE small", TSqlDialect::MySQL);
+  } catch (const Error &e) {
+    EXPECT_STREQ(e.what(), "The query holds more than one statement; only a single statement can be read (the next "
+                           "one begins \"DROP TABLE small\")");
+  }
+}
+
 TEST(ParamPlaces, NamesOutsideQuotesAndComments) {
   TParsedSql p = ParseSqlParams("select :a, ':b', \":c\", `:d` -- :e\n, /* :f */ :a, @x:=1, x::int, :g_1 # :h\n", true);
   EXPECT_EQ(p.Names, (std::vector<std::string>{"a", "a", "g_1"}));

@@ -8,6 +8,7 @@
 #include "db/access/DBConnection.h"
 #include "engine/DBReader.h"
 #include "kinds/mysql/MysqlRegistration.h"
+#include "platform/Error.h"
 #include "support/DBConnect.h"
 #include "support/PeakMemory.h"
 #include "support/TestServers.h"
@@ -167,23 +168,21 @@ TEST(MysqlReader, PreviewAsksTheServerForTheFirstRowsOnly) {
   EXPECT_EQ(reader.GetRecordCount(), 5000);
 }
 
-TEST(MysqlReader, ScriptCountsItsLastStatementOnTheSameSession) {
+// A source is one statement: the leading statements of a script never run (neither for the
+// count nor for the read).
+TEST(MysqlReader, ScriptIsRefusedBeforeAnyOfItRuns) {
   TV_REQUIRE_MYSQL(server);
   RegisterMysqlClasses();
   TestDatabase db(server, "engine_reader");
+  db.Connection().Exec("create table t (v varchar(5))");
   auto conn = ConnectMysql(db.Server());
   TUniDBReader reader;
   reader.SetConnection(conn.get());
   reader.SetItemType("Query");
-  reader.SetSQL("create temporary table tmp (v varchar(5));\n"
-                "insert into tmp values ('a'), ('b:c');\n"
-                "select v from tmp order by v");
-  reader.Open();
-  EXPECT_EQ(reader.GetRecordCount(), 2);
-  std::vector<std::string> got;
-  for (; reader.HasNext(); reader.Next())
-    got.push_back(reader.GetValue(0).ToString());
-  EXPECT_EQ(got, (std::vector<std::string>{"a", "b:c"}));
+  reader.SetSQL("insert into t values ('a'), ('b:c');\nselect v from t order by v");
+  EXPECT_THROW(reader.Open(), Error);
+  EXPECT_THROW(reader.OpenFirst(1), Error);
+  EXPECT_EQ(db.Connection().Rows("select v from t").size(), 0u);
 }
 
 TEST(MysqlReader, LargeTableIsReadWithFlatMemory) {

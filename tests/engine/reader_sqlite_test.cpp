@@ -111,13 +111,20 @@ TEST_F(SqliteReaderTest, PreviewIsLimitedAndKeepsTheSqlText) {
   EXPECT_EQ(ReadRest().size(), 53u);
 }
 
-TEST_F(SqliteReaderTest, ScriptsReadTheirLastStatementAndColonsAreNoParameters) {
+// A source is one statement: a script is refused before any of it runs; colons in the one
+// statement are no parameters.
+TEST_F(SqliteReaderTest, ScriptsAreRefusedAndColonsAreNoParameters) {
   reader.SetItemType("Query");
-  reader.SetSQL("create temp table tmp (v text);\ninsert into tmp values (':name'), ('b');\n"
-                "select v || ':x' as w from tmp order by v;");
+  reader.SetSQL("create temp table tmp (v text);\nselect 1;");
+  EXPECT_THROW(reader.Open(), Error);
+  EXPECT_THROW(reader.OpenFirst(1), Error);
+  reader.SetSQL("select name from sqlite_temp_master");
   reader.Open();
-  EXPECT_EQ(reader.GetRecordCount(), 2);
-  EXPECT_EQ(ReadRest(), (std::vector<std::vector<std::string>>{{":name:x"}, {"b:x"}}));
+  EXPECT_TRUE(ReadRest().empty()); // the table was never created
+  reader.SetSQL("select ':name' || ':x' as w; -- done;");
+  reader.Open();
+  EXPECT_EQ(reader.GetRecordCount(), 1);
+  EXPECT_EQ(ReadRest(), (std::vector<std::vector<std::string>>{{":name:x"}}));
   EXPECT_EQ(reader.GetSourceText(), "From Query: " + reader.SQL());
 }
 

@@ -157,8 +157,26 @@ TEST_F(SessionKeysTest, QueryItemTextAndTheTextSent) {
   q.SetSql("  select 1;\r\n");
   EXPECT_EQ(q.SqlToRun(), "select 1");
   q.SetSql("select 1;;");
-  EXPECT_EQ(q.SqlToRun(), "select 1;");
+  EXPECT_EQ(q.SqlToRun(), "select 1");
   EXPECT_EQ(q.GetItemName(), "Data");
+  q.SetSql("select 1; drop table t");
+  EXPECT_THROW(q.SqlToRun(), Error);
+}
+
+// A query of more than one statement fails the loading, naming the file and the key.
+TEST_F(SessionKeysTest, QueryOfSeveralStatementsIsNotLoaded) {
+  TQuerySourceOptions q;
+  std::string file = File("Sql=select 1;{<br>}drop table t\r\n");
+  try {
+    q.LoadFromFile(file, "Load");
+    FAIL();
+  } catch (const Error &e) {
+    EXPECT_EQ(std::string(e.what()), "Session file " + file +
+                                         ", [Load] Sql: The query holds more than one statement; only a single "
+                                         "statement can be read (the next one begins \"drop table t\")");
+  }
+  q.LoadFromFile(File("Sql=select ';'; -- one{<br>}\r\n"), "Load");
+  EXPECT_EQ(q.SqlToRun(), "select ';'");
 }
 
 TEST_F(SessionKeysTest, DestFieldsEntries) {
