@@ -11,7 +11,7 @@ void TConvertMiscOptions::SaveToIni(TMyIniFile &ini, const std::string &sectionN
 
 void TConvertMiscOptions::LoadFromFile(const std::string &fileName, const std::string &sectionName) {
   TMyIniFile ini(fileName);
-  ErrorsToAllow = ini.ReadInteger(sectionName, "ErrorsToAllow", kDefaultErrorsToAllow);
+  ErrorsToAllow = ini.ReadNumber(sectionName, "ErrorsToAllow", kDefaultErrorsToAllow);
   LogFile = ini.ReadString(sectionName, "LogFile");
 }
 

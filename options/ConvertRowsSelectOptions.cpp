@@ -14,8 +14,8 @@ void TConvertRowsSelectOptions::SaveToIni(TMyIniFile &ini, const std::string &se
 void TConvertRowsSelectOptions::LoadFromFile(const std::string &fileName, const std::string &sectionName) {
   TMyIniFile ini(fileName);
   LoadRowsType = ini.ReadString(sectionName, "LoadRowsType");
-  LoadRows = ini.ReadInteger(sectionName, "LoadRows", 0);
-  SkipRows = ini.ReadInteger(sectionName, "SkipRows", 0);
+  LoadRows = ini.ReadNumber(sectionName, "LoadRows", 0, 0);
+  SkipRows = ini.ReadNumber(sectionName, "SkipRows", 0, 0);
 }
 
 bool TConvertRowsSelectOptions::IsSame(const TDataConvertModel &other) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/Log.h"
 #include "db/DBDictionary.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
@@ -121,8 +122,16 @@ void TDestTableOptions::LoadFromFile(const std::string &fileName, const std::str
   TMyIniFile ini(fileName);
   DestTable = ini.ReadString(sectionName, "DestTable");
   if (DestTable.empty()) DestTable = ini.ReadString(sectionName, "Table");
-  std::string mode = WriteModeOf(ini.ReadInteger(sectionName, "LoadType", 0));
-  if (!mode.empty()) WriteMode = mode;
+  int loadType = ini.ReadNumber(sectionName, "LoadType", 0);
+  std::string mode = WriteModeOf(loadType);
+  if (!mode.empty()) {
+    WriteMode = mode;
+  } else { // another number keeps the mode there was
+    TLog::GetLogger("cmdline").Warn(ini.KeyPlace(sectionName, "LoadType") + ": " + std::to_string(loadType) +
+                                    " is no write mode (0 Append, 1 Replace, 2 Update, 3 Upsert); the write mode "
+                                    "stays " +
+                                    (WriteMode.empty() ? std::string("Append") : WriteMode));
+  }
   UpdateKey = ini.ReadString(sectionName, "UpdateKey");
   SaveToSqlFile = ini.ReadString(sectionName, "SaveToSqlFile");
   SqlToSqlEncoding = ini.ReadString(sectionName, "SqlToSqlEncoding");

@@ -86,6 +86,40 @@ int TMyIniFile::ReadInteger(std::string_view section, std::string_view key, int 
   return int(v);
 }
 
+int TMyIniFile::ReadNumber(std::string_view section, std::string_view key, int def, int min, int max) const {
+  std::string text = ReadString(section, key);
+  if (Trim(text).empty()) return def;
+  int64_t v = 0;
+  if (TryParseInteger(text, v) && v >= min && v <= max) return int(v);
+  throw Error(KeyPlace(section, key) + ": " + Shown(text) + " is not a whole number from " + std::to_string(min) +
+              " to " + std::to_string(max));
+}
+
+std::string TMyIniFile::KeyPlace(std::string_view section, std::string_view key) const {
+  return "Session file " + FileName() + ", [" + std::string(section) + "] " + std::string(key);
+}
+
+std::string TMyIniFile::Shown(std::string_view value) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out = "\"";
+  size_t chars = 0;
+  for (size_t i = 0; i < value.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(value[i]);
+    if ((c & 0xC0) != 0x80 && ++chars > 60) {
+      out += "...";
+      break;
+    }
+    if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    } else {
+      out += char(c);
+    }
+  }
+  return out + "\"";
+}
+
 bool TMyIniFile::ReadBool(std::string_view section, std::string_view key, bool def) const {
   std::string s = ReadString(section, key);
   if (SameText(s, "true")) return true;

@@ -6,6 +6,7 @@
 // written inside one pair of double quotes, so that every value reads back as written;
 // a line that already reads as the value written is left as it is.
 // The file is read when the object is made; writes reach the file on UpdateFile().
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,6 +31,14 @@ public:
   std::string ReadString(std::string_view section, std::string_view key, std::string_view def = "") const;
   // An integer in decimal or hexadecimal ("0x10", "$10"); anything else gives def.
   int ReadInteger(std::string_view section, std::string_view key, int def) const;
+  // A whole number from min to max (decimal or hexadecimal); def when the key is missing or
+  // its value empty. Any other value raises Error naming the file, the key and the value.
+  int ReadNumber(std::string_view section, std::string_view key, int def, int min = INT32_MIN,
+                 int max = INT32_MAX) const;
+  // "Session file <name>, [<section>] <key>", where a message about a key's value begins.
+  std::string KeyPlace(std::string_view section, std::string_view key) const;
+  // A value as a message shows it: quoted, control characters as \xNN, at most 60 characters.
+  static std::string Shown(std::string_view value);
   // True for an integer other than 0 and for "True"; false for 0 and "False"; else def.
   bool ReadBool(std::string_view section, std::string_view key, bool def) const;
   bool SectionExists(std::string_view section) const;

@@ -58,4 +58,53 @@ TEST_F(BadInput, QuerySourceIsOneStatement) {
   Source().Exec("drop table victim");
 }
 
+// A number key whose value is no whole number in its range fails the loading with the file,
+// the key and the value, and nothing runs; a LoadType number that is no write mode keeps the
+// mode and says so at warning level.
+TEST_F(BadInput, NumbersInSessionFiles) {
+  CreateTargetTable("customers", "customers");
+  struct Case {
+    const char *lines;   // before the session's own keys, so they count
+    const char *message; // the log line that tells
+    int exitCode;
+    int64_t rows; // in the target afterwards
+  } cases[] = {
+      {"LoadRowsType=Part\nLoadRows=2147483648\n",
+       "[error]\tSession file {d}/n.uld, [Load] LoadRows: \"2147483648\" is not a whole number from 0 to 2147483647", 2,
+       0},
+      {"LoadRowsType=Part\nLoadRows=-5\n",
+       "[error]\tSession file {d}/n.uld, [Load] LoadRows: \"-5\" is not a whole number from 0 to 2147483647", 2, 0},
+      {"LoadRowsType=Part\nLoadRows=10\nSkipRows=99999999999\n",
+       "[error]\tSession file {d}/n.uld, [Load] SkipRows: \"99999999999\" is not a whole number from 0 to "
+       "2147483647",
+       2, 0},
+      {"SkipRows=-1\n",
+       "[error]\tSession file {d}/n.uld, [Load] SkipRows: \"-1\" is not a whole number from 0 to 2147483647", 2, 0},
+      {"ErrorsToAllow=abc\n",
+       "[error]\tSession file {d}/n.uld, [Load] ErrorsToAllow: \"abc\" is not a whole "
+       "number from -2147483648 to 2147483647",
+       2, 0},
+      {"LoadType=Replace\n",
+       "[error]\tSession file {d}/n.uld, [Load] LoadType: \"Replace\" is not a whole "
+       "number from -2147483648 to 2147483647",
+       2, 0},
+      {"LoadType=99\n",
+       "[warn]\tSession file {d}/n.uld, [Load] LoadType: 99 is no write mode (0 Append, 1 Replace, 2 Update, 3 "
+       "Upsert); the write mode stays Append",
+       0, 2000},
+      {"LoadRowsType=Part\nLoadRows=0x10\nSkipRows=\nErrorsToAllow=-1\n", "End Convert", 0, 16},
+  };
+  WriteFileText(d.File("clear.sql"), "delete from customers;");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.lines);
+    ASSERT_EQ(Run(DestSql("clear.sql")).exitCode, 0);
+    DeleteFile(d.File("run.log"));
+    ToolRun r = RunSession(WriteSession("n.uld", c.lines + TableSession(Db(), "customers", "customers")));
+    auto log = Log();
+    EXPECT_EQ(r.exitCode, c.exitCode) << ::testing::PrintToString(log);
+    EXPECT_NE(std::find(log.begin(), log.end(), c.message), log.end()) << ::testing::PrintToString(log);
+    EXPECT_EQ(TargetCount("customers"), c.rows);
+  }
+}
+
 } // namespace

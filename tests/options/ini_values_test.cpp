@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "options/MyIniFile.h"
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
@@ -51,6 +53,47 @@ TEST(SessionIni, ReadsValuesAsTheProfileRulesSay) {
     EXPECT_EQ(ini.ReadInteger("LOAD", "V", 50), c.integer);
     EXPECT_EQ(ini.ReadBool("Load", "V", false), c.boolean);
   }
+}
+
+// A number key: missing or empty gives the default; anything but a whole number in range is
+// refused with the file, the key and the value.
+TEST(SessionIni, NumbersAreInRangeOrRefused) {
+  struct Case {
+    const char *line;
+    int min, max;
+    int number;          // when accepted
+    const char *refusal; // nullptr: accepted
+  } cases[] = {
+      {nullptr, 0, INT32_MAX, 50, nullptr},
+      {"V=", 0, INT32_MAX, 50, nullptr},
+      {"V= 0x10 ", 0, INT32_MAX, 16, nullptr},
+      {"V=0", 0, INT32_MAX, 0, nullptr},
+      {"V=2147483647", 0, INT32_MAX, INT32_MAX, nullptr},
+      {"V=-7", INT32_MIN, INT32_MAX, -7, nullptr},
+      {"V=2147483648", 0, INT32_MAX, 0, "\"2147483648\" is not a whole number from 0 to 2147483647"},
+      {"V=-5", 0, INT32_MAX, 0, "\"-5\" is not a whole number from 0 to 2147483647"},
+      {"V=abc", INT32_MIN, INT32_MAX, 0, "\"abc\" is not a whole number from -2147483648 to 2147483647"},
+      {"V=1.5", 0, 10, 0, "\"1.5\" is not a whole number from 0 to 10"},
+      {"V=12abc\x1b[31m", 0, 10, 0, "\"12abc\\x1B[31m\" is not a whole number from 0 to 10"},
+  };
+  test::TempDir d;
+  std::string f = d.File("n.ini");
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.line ? c.line : "(missing)");
+    WriteFileText(f, std::string("[Load]\r\n") + (c.line ? c.line : "Other=1") + "\r\n");
+    TMyIniFile ini(f);
+    if (!c.refusal) {
+      EXPECT_EQ(ini.ReadNumber("Load", "V", 50, c.min, c.max), c.number);
+      continue;
+    }
+    try {
+      ini.ReadNumber("Load", "V", 50, c.min, c.max);
+      ADD_FAILURE() << "accepted";
+    } catch (const Error &e) {
+      EXPECT_EQ(std::string(e.what()), "Session file " + f + ", [Load] V: " + c.refusal);
+    }
+  }
+  EXPECT_EQ(TMyIniFile::Shown(std::string(70, 'x')), "\"" + std::string(60, 'x') + "...\"");
 }
 
 TEST(SessionIni, EveryValueReadsBackAsWritten) {

@@ -277,7 +277,7 @@ TEST_F(SessionKeysTest, TableLoadTypeIsTheModeNumber) {
       {"", "Update", "Append"},
       {"LoadType=7\r\n", "Upsert", "Upsert"},
       {"LoadType=-1\r\n", "Update", "Update"},
-      {"LoadType=Replace\r\n", "", "Append"},
+      {"LoadType=\r\n", "Update", "Append"},
   };
   for (const LoadCase &c : loads) {
     TDestTableOptions t;
@@ -285,6 +285,9 @@ TEST_F(SessionKeysTest, TableLoadTypeIsTheModeNumber) {
     t.LoadFromFile(File(c.lines), "Load");
     EXPECT_EQ(t.WriteMode, c.modeAfter) << c.lines;
   }
+  // A mode's name is no number: the loading fails rather than guess.
+  TDestTableOptions t;
+  EXPECT_THROW(t.LoadFromFile(File("LoadType=Replace\r\n"), "Load"), Error);
 }
 
 TEST_F(SessionKeysTest, BatchLoadTypeIsTheModeText) {
