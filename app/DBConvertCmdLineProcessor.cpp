@@ -153,8 +153,8 @@ bool TDBConvertCmdLineProcessor::IsSessionFile(const std::string &file) const {
 }
 
 void TDBConvertCmdLineProcessor::RunWorkspace() {
-  if (!FileExists(workspaceFileName_)) {
-    Logger().Error("workspace file: " + workspaceFileName_ + " not exists.");
+  if (std::string problem = InputFileProblem(workspaceFileName_); !problem.empty()) {
+    Logger().Error("workspace file: " + workspaceFileName_ + " " + problem);
     Result().Problem();
     return;
   }
@@ -166,8 +166,8 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
 }
 
 void TDBConvertCmdLineProcessor::RunSessionFile() {
-  if (!FileExists(sessionFileName_)) {
-    Logger().Error("session file: " + sessionFileName_ + " not exists.");
+  if (std::string problem = InputFileProblem(sessionFileName_); !problem.empty()) {
+    Logger().Error("session file: " + sessionFileName_ + " " + problem);
     Result().Problem();
     return;
   }

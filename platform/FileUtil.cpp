@@ -33,26 +33,56 @@ bool ForceDirectories(const std::string &path) {
   return mkdir(p.c_str(), 0777) == 0 || (errno == EEXIST && DirectoryExists(p));
 }
 
-bool TryReadFile(const std::string &path, std::string &out) {
-  TFileHandle fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+namespace {
+std::string SizeText(size_t bytes) {
+  if (bytes % (size_t(1) << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+} // namespace
+
+std::string InputFileProblem(const std::string &path, size_t maxBytes) {
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0) return "not exists.";
+  if (!S_ISREG(st.st_mode)) return "is not a regular file.";
+  if (uint64_t(st.st_size) > maxBytes) return "is larger than " + SizeText(maxBytes) + ".";
+  return "";
+}
+
+bool TryReadFile(const std::string &path, std::string &out, size_t maxBytes, std::string *refused) {
+  if (refused) refused->clear();
+  // Non-blocking, so that opening a FIFO does not wait for a writer; it is refused below.
+  TFileHandle fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd.Valid()) return false;
+  struct stat st;
+  if (fstat(fd.Get(), &st) != 0) return false;
+  auto refuse = [&](std::string why) {
+    if (refused) *refused = std::move(why);
+    errno = EINVAL;
+    return false;
+  };
+  if (S_ISDIR(st.st_mode)) return refuse(std::strerror(EISDIR));
+  if (!S_ISREG(st.st_mode)) return refuse("It is not a regular file.");
+  if (uint64_t(st.st_size) > maxBytes) return refuse("It is larger than " + SizeText(maxBytes) + ".");
   out.clear();
   char buf[65536];
   for (;;) {
     ssize_t n = read(fd.Get(), buf, sizeof buf);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR || errno == EAGAIN) continue;
       return false; // ReadFileBytes reports the read's errno (a successful close keeps it)
     }
     if (n == 0) break;
+    if (size_t(n) > maxBytes - out.size()) return refuse("It is larger than " + SizeText(maxBytes) + "."); // grew
     out.append(buf, size_t(n));
   }
   return true;
 }
 
-std::string ReadFileBytes(const std::string &path) {
-  std::string s;
-  if (!TryReadFile(path, s)) throw Error("Cannot open file \"" + path + "\". " + std::strerror(errno), ErrorKind::IO);
+std::string ReadFileBytes(const std::string &path, size_t maxBytes) {
+  std::string s, refused;
+  if (!TryReadFile(path, s, maxBytes, &refused))
+    throw Error("Cannot open file \"" + path + "\". " + (refused.empty() ? std::strerror(errno) : refused),
+                ErrorKind::IO);
   return s;
 }
 
@@ -74,8 +104,8 @@ static void AppendUtf8(std::string &out, uint32_t cp) {
   }
 }
 
-std::string ReadTextFile(const std::string &path) {
-  std::string s = ReadFileBytes(path);
+std::string ReadTextFile(const std::string &path, size_t maxBytes) {
+  std::string s = ReadFileBytes(path, maxBytes);
   auto u = [&](size_t i) { return (unsigned char)s[i]; };
   if (s.size() >= 3 && u(0) == 0xEF && u(1) == 0xBB && u(2) == 0xBF) return s.substr(3);
   if (s.size() >= 2 && ((u(0) == 0xFF && u(1) == 0xFE) || (u(0) == 0xFE && u(1) == 0xFF))) {

@@ -5,6 +5,8 @@
 // The file is read once when the object is made; with auto-save (the default)
 // every change is written back at once, otherwise on UpdateFile(). A file keeps its
 // byte-order mark and its line breaks (bare LF stays LF); a new file gets CR LF.
+// A missing file reads as empty; a path that names no regular file, or a file larger
+// than kMaxInputFileBytes, raises Error when it is read.
 #include <string>
 #include <string_view>
 #include <vector>

@@ -3,6 +3,9 @@
 // server that the session did not ask for, and the exit code says that nothing ran.
 #include "E2eFixture.h"
 
+#include <filesystem>
+#include <sys/stat.h>
+
 using namespace tabuvert;
 using namespace tabuvert::test;
 
@@ -104,6 +107,51 @@ TEST_F(BadInput, NumbersInSessionFiles) {
     EXPECT_EQ(r.exitCode, c.exitCode) << ::testing::PrintToString(log);
     EXPECT_NE(std::find(log.begin(), log.end(), c.message), log.end()) << ::testing::PrintToString(log);
     EXPECT_EQ(TargetCount("customers"), c.rows);
+  }
+}
+
+// Session, workspace and SQL files are regular files of at most 64 MiB: a device, a link to
+// one, a FIFO (which would block) or a larger file is refused with a message, at once, and
+// nothing runs.
+TEST_F(BadInput, SpecialAndHugeFilesAreRefused) {
+  ASSERT_EQ(symlink("/dev/zero", d.File("zero.uld").c_str()), 0);
+  ASSERT_EQ(mkfifo(d.File("fifo.uld").c_str(), 0600), 0);
+  WriteFileText(d.File("huge.uld"), "[Load]\n"); // grown sparse past the limit
+  std::filesystem::resize_file(d.File("huge.uld"), (64u << 20) + 1);
+  WriteFileText(d.File("huge.sql"), "select 1;");
+  std::filesystem::resize_file(d.File("huge.sql"), (64u << 20) + 1);
+  WriteFileText(d.File("ws.txt"), Expand("{d}/fifo.uld\n/dev/zero\n{d}/huge.uld\n", d));
+  const std::string notRegular = "It is not a regular file.";
+  struct Case {
+    std::vector<std::string> args; // with the logon parameters unless the first is "-"
+    std::vector<std::string> log;
+  } cases[] = {
+      {{"-", "session=/dev/zero"}, {E("Cannot open file \"/dev/zero\". " + notRegular)}},
+      {{"-", "session={d}/zero.uld"}, {E("Cannot open file \"{d}/zero.uld\". " + notRegular)}},
+      {{"-", "session={d}/fifo.uld"}, {E("Cannot open file \"{d}/fifo.uld\". " + notRegular)}},
+      {{"-", "session={d}/huge.uld"}, {E("Cannot open file \"{d}/huge.uld\". It is larger than 64 MiB.")}},
+      {{"session=/dev/zero"}, {E("session file: /dev/zero is not a regular file.")}},
+      {{"workspace={d}/fifo.uld"}, {E("workspace file: {d}/fifo.uld is not a regular file.")}},
+      {{"workspace={d}/ws.txt"},
+       {I("{d}/ws.txt"), E("session file: {d}/fifo.uld is not a regular file."),
+        E("session file: /dev/zero is not a regular file."), E("session file: {d}/huge.uld is larger than 64 MiB.")}},
+      {{"source_sql=/dev/zero"},
+       {I("start execute sql."), E("exception: Cannot open file \"/dev/zero\". " + notRegular), I("end execute sql.")}},
+      {{"dest_sql={d}/huge.sql"},
+       {I("start execute sql."), E("exception: Cannot open file \"{d}/huge.sql\". It is larger than 64 MiB."),
+        I("end execute sql.")}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args.back());
+    DeleteFile(d.File("run.log"));
+    std::vector<std::string> args{"logfile={d}/run.log"};
+    const std::vector<std::string> logon = LogonParams();
+    if (c.args.front() != "-") args.insert(args.end(), logon.begin(), logon.end());
+    for (const auto &a : c.args)
+      if (a != "-") args.push_back(a);
+    ToolRun r = Run(args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(Log(), c.log);
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -104,8 +105,23 @@ TEST(FileUtil, FailuresCloseTheFileAndNameTheirCause) {
     std::string message; // the start of the error text
   };
   const std::string dir = d.Path();
+  ASSERT_EQ(symlink("/dev/zero", (dir + "/zero.sql").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  WriteFileText(dir + "/big.txt", std::string((1 << 20) + 1, 'x'));
   const Case cases[] = {
       {"read a folder", [&] { ReadFileBytes(dir); }, "Cannot open file \"" + dir + "\". Is a directory"},
+      {"read a device", [] { ReadFileBytes("/dev/zero"); },
+       "Cannot open file \"/dev/zero\". It is not a regular file."},
+      {"read a link to a device", [&] { ReadTextFile(dir + "/zero.sql"); },
+       "Cannot open file \"" + dir + "/zero.sql\". It is not a regular file."},
+      {"read a FIFO (no writer: it would block)", [&] { ReadTextFile(dir + "/fifo"); },
+       "Cannot open file \"" + dir + "/fifo\". It is not a regular file."},
+      {"an INI file that is a device", [] { IniFile ini("/dev/zero", false); },
+       "Cannot open file \"/dev/zero\". It is not a regular file."},
+      {"a text beyond the limit", [&] { ReadTextFile(dir + "/big.txt", 1 << 20); },
+       "Cannot open file \"" + dir + "/big.txt\". It is larger than 1 MiB."},
+      {"bytes beyond the limit", [&] { ReadFileBytes(dir + "/big.txt", 1000); },
+       "Cannot open file \"" + dir + "/big.txt\". It is larger than 1000 bytes."},
       {"write a full device", [] { WriteFileText("/dev/full", "x"); },
        "Cannot write file \"/dev/full\". No space left on device"},
       {"append to a full device", [] { AppendFileText("/dev/full", "x"); },
