@@ -198,19 +198,26 @@ void TTableItemMapDestColumnOptions::SetDestSet(TDestSetOptions *destSet) {
 }
 
 bool TTableItemMapDestColumnOptions::FindFieldMap(const std::string &sourceName, std::string &text) const {
-  int i = fieldMaps_.IndexOfName(sourceName);
-  if (i < 0) return false;
-  text = fieldMaps_.ValueFromIndex(size_t(i));
+  auto it = fieldMapIndex_.find(LowerCase(sourceName));
+  if (it == fieldMapIndex_.end()) return false;
+  text = fieldMaps_.ValueFromIndex(it->second);
   return true;
 }
 
 void TTableItemMapDestColumnOptions::SetFieldMap(const std::string &sourceName, const std::string &text) {
   std::string line = sourceName + "=" + text;
-  int i = fieldMaps_.IndexOfName(sourceName);
-  if (i < 0)
+  auto [it, added] = fieldMapIndex_.try_emplace(LowerCase(sourceName), fieldMaps_.Count());
+  if (added)
     fieldMaps_.Add(line);
   else
-    fieldMaps_[size_t(i)] = line;
+    fieldMaps_[it->second] = line;
+}
+
+void TTableItemMapDestColumnOptions::IndexFieldMaps() {
+  fieldMapIndex_.clear();
+  fieldMapIndex_.reserve(fieldMaps_.Count());
+  for (size_t i = 0; i < fieldMaps_.Count(); ++i)
+    if (fieldMaps_[i].find('=') != std::string::npos) fieldMapIndex_.try_emplace(LowerCase(fieldMaps_.Name(i)), i);
 }
 
 std::string TTableItemMapDestColumnOptions::EnsureDestTable(const std::string &name) {
@@ -296,6 +303,7 @@ void TTableItemMapDestColumnOptions::LoadFromFile(const std::string &fileName, c
   NameValueList maps = ParseFieldsMaps(ini.ReadString(sectionName, "FieldsMaps"));
   if (rows_) *rows_ = std::move(rows);
   fieldMaps_ = std::move(maps);
+  IndexFieldMaps();
 }
 
 bool TTableItemMapDestColumnOptions::IsSame(const TDataConvertModel &other) const {

@@ -6,6 +6,7 @@
 // destination table is created from its source before the item runs.
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "options/DataConvertModel.h"
@@ -169,9 +170,10 @@ public:
   void SetDestSet(TDestSetOptions *destSet) override;
 
   // Source name=field map text, in order.
-  NameValueList &FieldMaps() { return fieldMaps_; }
   const NameValueList &FieldMaps() const { return fieldMaps_; }
-  // The stored field map of a source; false when there is none.
+  // The stored field map of a source (the first line of its name, in any case); false when
+  // there is none. Found through an index, so that a session of many tables loads and runs
+  // in time linear in their number.
   bool FindFieldMap(const std::string &sourceName, std::string &text) const;
   void SetFieldMap(const std::string &sourceName, const std::string &text);
   bool Created() const { return created_; }
@@ -202,7 +204,10 @@ public:
 private:
   TDBObjectFactory *sourceFactory_;
   TDBObjectFactory *targetFactory_;
+  void IndexFieldMaps();
+
   NameValueList fieldMaps_;
+  std::unordered_map<std::string, size_t> fieldMapIndex_; // lower-case name -> its first line
   bool created_ = false;
   bool destToBeCreated_ = false;
   std::unique_ptr<TTableCreateHelper> helper_;

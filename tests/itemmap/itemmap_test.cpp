@@ -94,6 +94,35 @@ TEST(ItemMapTexts, BooleanTexts) {
   EXPECT_THROW(MapTextToBool("1x"), Error);
 }
 
+// Field maps are found by source name in any case, the first line of a name counting, also
+// among 20,000 of them (bench_fieldsmaps times the loading).
+TEST(ItemMapModels, ManyFieldMapsAreFoundByName) {
+  test::TempDir dir;
+  const std::string file = dir.File("many.ula");
+  std::string fields = "Dup=-1;first,dup=-1;second";
+  for (int i = 0; i < 20000; ++i)
+    fields += ",t" + std::to_string(i) + "=" + std::to_string(i); // the text is read when it is used
+  WriteFileText(file, "[Load]\nTableMaps=-1;t0\nFieldsMaps=" + fields + "\n");
+  TTableItemMapDestColumnOptions dest(nullptr, nullptr);
+  dest.LoadFromFile(file, "Load");
+  std::string text;
+  for (int i : {0, 1, 9999, 19999}) {
+    ASSERT_TRUE(dest.FindFieldMap("T" + std::to_string(i), text)) << i;
+    EXPECT_EQ(text, std::to_string(i));
+  }
+  EXPECT_FALSE(dest.FindFieldMap("t20000", text));
+  ASSERT_TRUE(dest.FindFieldMap("DUP", text));
+  EXPECT_EQ(text, "-1;first");
+  dest.SetFieldMap("dup", "0;third");
+  dest.SetFieldMap("new one", "-1;x");
+  ASSERT_TRUE(dest.FindFieldMap("Dup", text));
+  EXPECT_EQ(text, "0;third");
+  ASSERT_TRUE(dest.FindFieldMap("NEW ONE", text));
+  EXPECT_EQ(dest.FieldMaps().Count(), 20003u);
+  EXPECT_EQ(dest.FieldMaps()[0], "dup=0;third");
+  EXPECT_EQ(dest.FieldMaps()[20002], "new one=-1;x");
+}
+
 // The halves share the rows; the destination half writes and reads both keys, the source
 // half reads the chosen tables.
 TEST(ItemMapModels, ManyToManyKeysInTheSessionFile) {
