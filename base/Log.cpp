@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <mutex>
 
+#include "platform/Error.h"
 #include "platform/FileUtil.h"
 #include "platform/StrUtil.h"
 
@@ -37,12 +39,20 @@ std::string LogTimeStamp() {
 TLogAppender::~TLogAppender() = default;
 
 namespace {
-std::mutex &FileLock(const std::string &fileName) {
+// One lock per log file, and whether the file has taken a line and has been reported as
+// no longer writable.
+struct LogFileState {
+  std::mutex lock;
+  bool written = false;
+  bool reported = false;
+};
+
+LogFileState &FileState(const std::string &fileName) {
   static std::mutex mapLock;
-  static std::map<std::string, std::unique_ptr<std::mutex>> locks;
+  static std::map<std::string, std::unique_ptr<LogFileState>> states;
   std::lock_guard<std::mutex> g(mapLock);
-  auto &m = locks[fileName];
-  if (!m) m = std::make_unique<std::mutex>();
+  auto &m = states[fileName];
+  if (!m) m = std::make_unique<LogFileState>();
   return *m;
 }
 } // namespace
@@ -50,8 +60,23 @@ std::mutex &FileLock(const std::string &fileName) {
 void TFileLogAppender::AppendLine(const std::string &fileName, const std::string &text) {
   if (fileName.empty()) return;
   std::string line = "[" + LogTimeStamp() + "] " + text + "\r\n";
-  std::lock_guard<std::mutex> g(FileLock(fileName));
-  AppendFileText(fileName, line);
+  LogFileState &state = FileState(fileName);
+  std::lock_guard<std::mutex> g(state.lock);
+  try {
+    AppendFileText(fileName, line);
+    state.written = true;
+  } catch (const Error &e) {
+    // A log that cannot be written from the start fails the run (the caller tells it); one
+    // that stops taking lines later (a full disk) is told once on standard error, and the
+    // run goes on without it.
+    if (!state.written) throw;
+    if (!state.reported) {
+      state.reported = true;
+      std::fprintf(stderr, "tabuvert: the log file can no longer be written, its further lines are lost: %s\n",
+                   e.what());
+      std::fflush(stderr);
+    }
+  }
 }
 
 void TFileLogAppender::Append(const std::string &text) { AppendLine(fileName_, text); }

@@ -35,7 +35,9 @@ public:
       : TLogAppender(minLevel), fileName_(std::move(fileName)) {}
   const std::string &FileName() const { return fileName_; }
   // Writes "[" + time + "] " + text + CR LF; nothing when the file name is empty.
-  // Raises Error naming the file when it cannot be opened or written.
+  // Raises Error naming the file when it cannot be opened or written before it ever took a
+  // line; a file that took lines and then fails is told once on standard error, and its
+  // further lines are dropped.
   void Append(const std::string &text) override;
   // The same line writer and lock, for outputs that write into a log file.
   static void AppendLine(const std::string &fileName, const std::string &text);

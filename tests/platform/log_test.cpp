@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
+#include <unistd.h>
 
 #include "base/Log.h"
 #include "base/RttiUtil.h"
@@ -37,6 +39,42 @@ TEST(Log, UnwritableFileRaisesNamingIt) {
   } catch (const Error &e) {
     EXPECT_NE(std::string(e.what()).find("/no/such/dir/x.log"), std::string::npos);
   }
+}
+
+// A log that took lines and then stops taking them (a full disk) is told once on standard
+// error; the lines after it are dropped without raising, so the run goes on.
+TEST(Log, FileThatFillsUpIsToldOnceOnStandardError) {
+  test::TempDir d;
+  const std::string log = d.File("full.log");
+  TFileLogAppender file(log);
+  file.Append("first");
+  fflush(stderr);
+  int saved = dup(2);
+  FILE *capture = tmpfile();
+  ASSERT_TRUE(capture);
+  dup2(fileno(capture), 2);
+  // The file gives way to a folder of its name: every later line fails to open it.
+  std::string kept = ReadFileBytes(log);
+  DeleteFile(log);
+  ASSERT_TRUE(ForceDirectories(log));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NO_THROW(file.Append("lost " + std::to_string(i)));
+  rmdir(log.c_str());
+  WriteFileText(log, kept);
+  fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::string told(4096, '\0');
+  rewind(capture);
+  told.resize(fread(told.data(), 1, told.size(), capture));
+  fclose(capture);
+  EXPECT_EQ(told, "tabuvert: the log file can no longer be written, its further lines are lost: Cannot open file \"" +
+                      log + "\". Is a directory\n");
+  file.Append("back");
+  std::string text = ReadFileBytes(log);
+  EXPECT_NE(text.find("first\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("lost"), std::string::npos);
+  EXPECT_NE(text.find("back\r\n"), std::string::npos);
 }
 
 TEST(Log, MemoryAppenderTrimsToCapEveryThousandLines) {
