@@ -1,5 +1,6 @@
 #include "app/DBConvertCmdLineProcessor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -154,12 +155,18 @@ bool TDBConvertCmdLineProcessor::IsSessionFile(const std::string &file) const {
 
 void TDBConvertCmdLineProcessor::RunWorkspace() {
   if (std::string problem = InputFileProblem(workspaceFileName_); !problem.empty()) {
-    Logger().Error("workspace file: " + workspaceFileName_ + " " + problem);
+    Logger().Error("workspace file: " + EscapeControls(workspaceFileName_) + " " + problem);
     Result().Problem();
     return;
   }
-  Logger().Info(workspaceFileName_);
-  for (const auto &line : SplitLines(ReadTextFile(workspaceFileName_))) {
+  Logger().Info(EscapeControls(workspaceFileName_));
+  std::vector<std::string> lines = SplitLines(ReadTextFile(workspaceFileName_));
+  if (std::all_of(lines.begin(), lines.end(), [](const std::string &l) { return Trim(l).empty(); })) {
+    Logger().Error("workspace file: " + EscapeControls(workspaceFileName_) + " lists no session file.");
+    Result().Problem();
+    return;
+  }
+  for (const auto &line : lines) {
     sessionFileName_ = line;
     RunSessionFile();
   }
@@ -167,18 +174,18 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
 
 void TDBConvertCmdLineProcessor::RunSessionFile() {
   if (std::string problem = InputFileProblem(sessionFileName_); !problem.empty()) {
-    Logger().Error("session file: " + sessionFileName_ + " " + problem);
+    Logger().Error("session file: " + EscapeControls(sessionFileName_) + " " + problem);
     Result().Problem();
     return;
   }
-  Logger().Info(sessionFileName_);
+  Logger().Info(EscapeControls(sessionFileName_));
   if (!IsSessionFile(sessionFileName_)) {
-    Logger().Error("invalid session file: " + sessionFileName_);
+    Logger().Error("invalid session file: " + EscapeControls(sessionFileName_));
     Result().Problem();
     return;
   }
   if (!TConvertSessionCmdHandler::IsAvailable()) {
-    Logger().Error("session file: " + sessionFileName_ +
+    Logger().Error("session file: " + EscapeControls(sessionFileName_) +
                    " can not run: running session files is not available in this build.");
     Result().Problem();
     return;

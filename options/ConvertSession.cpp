@@ -5,6 +5,7 @@
 #include "options/ConvertMiscOptions.h"
 #include "options/ConvertRowsSelectOptions.h"
 #include "options/ConvertTypeOptions.h"
+#include "options/DestOptions.h"
 #include "options/DestSetOptions.h"
 #include "options/ItemMapOptions.h"
 #include "options/RecentFileList.h"
@@ -12,6 +13,7 @@
 #include "options/SourceSetOptions.h"
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
+#include "platform/StrUtil.h"
 
 namespace tabuvert {
 
@@ -129,6 +131,14 @@ void TConvertSession::LoadFromFile(const std::string &fileName) {
       typeOptions_->SourceType = TConvertTypeOptions::SourceTypeOf(typeOptions_->ConvertType);
     if (typeOptions_->DestType.empty())
       typeOptions_->DestType = TConvertTypeOptions::DestTypeOf(typeOptions_->ConvertType);
+  }
+  // A session into one table cannot run without it: refused here, before anything runs,
+  // rather than failing later on the columns of a table of no name.
+  if (!typeOptions_->IsManyToMany() && destSet_) {
+    auto *dest = dynamic_cast<TTableDestOptions *>(&destSet_->CurrentDestOptions());
+    if (dest && Trim(dest->DestTable()).empty())
+      throw Error("Session file " + EscapeControls(fileName) + ", [" + ModelSection() +
+                  "] DestTable: missing or empty; the session needs the name of its target table");
   }
 }
 

@@ -96,7 +96,7 @@ int TMyIniFile::ReadNumber(std::string_view section, std::string_view key, int d
 }
 
 std::string TMyIniFile::KeyPlace(std::string_view section, std::string_view key) const {
-  return "Session file " + FileName() + ", [" + std::string(section) + "] " + std::string(key);
+  return "Session file " + EscapeControls(FileName()) + ", [" + std::string(section) + "] " + std::string(key);
 }
 
 std::string TMyIniFile::Shown(std::string_view value) {

@@ -8,6 +8,7 @@
 #include "options/DestOptions.h"
 #include "options/DestSetOptions.h"
 #include "options/ItemMapOptions.h"
+#include "options/MyIniFile.h"
 #include "options/SourceOptions.h"
 #include "options/SourceSetOptions.h"
 #include "platform/Error.h"
@@ -102,7 +103,23 @@ std::string TConvertSessionObjectFactory::SetItemNoun(const std::string &type) {
   return TConvertTypeOptions::SetItemNoun(type);
 }
 
+void TConvertSessionObjectFactory::CheckSessionKind(const std::string &fileName) const {
+  TMyIniFile ini(fileName);
+  for (const char *section : {"Load", "Unload", "Import", "Export", "Convert"}) {
+    if (!ini.SectionExists(section)) continue;
+    if (!ini.ValueExists(section, "ConvertType")) return; // the extension tells the kind
+    std::string kind = ini.ReadString(section, "ConvertType");
+    if (fileSettings_.count(kind)) return;
+    std::string known;
+    for (const auto &[name, setting] : fileSettings_)
+      known += (known.empty() ? "" : ", ") + name;
+    throw Error(ini.KeyPlace(section, "ConvertType") + ": " + TMyIniFile::Shown(kind) + " is no session kind; one of " +
+                known);
+  }
+}
+
 std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::LoadSession(const std::string &fileName) {
+  CheckSessionKind(fileName);
   std::unique_ptr<TConvertTypeOptions> typeOptions = TConvertTypeOptions::ReadConvertType(fileName);
   if (!typeOptions) {
     const std::string kind = ConvertTypeOfExtension(ExtractFileExt(fileName));

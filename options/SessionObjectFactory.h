@@ -58,6 +58,9 @@ public:
   // The session of the file: typed by its own section, else by its extension; the models
   // are read from the kind's section. Raises Error when the kind cannot be told.
   virtual std::unique_ptr<TConvertSession> LoadSession(const std::string &fileName);
+  // Raises Error naming the value when the file's ConvertType is present but no kind of
+  // this factory (empty included); a file without the key is typed by its extension.
+  void CheckSessionKind(const std::string &fileName) const;
   virtual std::unique_ptr<TConvertSessionExecutor> CreateSessionExecutor(const std::string &fileName);
   // An output that writes into logFileName.
   virtual std::unique_ptr<TLogConvertOutputer> CreateLogOutputer(const std::string &fileName,

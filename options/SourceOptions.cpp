@@ -550,7 +550,7 @@ void TQuerySourceOptions::LoadFromFile(const std::string &fileName, const std::s
   try {
     SqlToRun();
   } catch (const Error &e) {
-    throw Error("Session file " + fileName + ", [" + sectionName + "] Sql: " + e.what());
+    throw Error("Session file " + EscapeControls(fileName) + ", [" + sectionName + "] Sql: " + e.what());
   }
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/Error.h"
+#include "platform/StrUtil.h"
 #include "platform/WritableFile.h"
 
 namespace tabuvert {
@@ -81,7 +82,8 @@ bool TryReadFile(const std::string &path, std::string &out, size_t maxBytes, std
 std::string ReadFileBytes(const std::string &path, size_t maxBytes) {
   std::string s, refused;
   if (!TryReadFile(path, s, maxBytes, &refused))
-    throw Error("Cannot open file \"" + path + "\". " + (refused.empty() ? std::strerror(errno) : refused),
+    throw Error("Cannot open file \"" + EscapeControls(path) + "\". " +
+                    (refused.empty() ? std::strerror(errno) : refused),
                 ErrorKind::IO);
   return s;
 }

@@ -35,7 +35,7 @@ void IniFile::Reload() {
   std::string text, refused;
   if (!TryReadFile(path_, text, kMaxInputFileBytes, &refused)) {
     // A missing file is an empty one; a file that exists but cannot be one is an error.
-    if (!refused.empty()) throw Error("Cannot open file \"" + path_ + "\". " + refused, ErrorKind::IO);
+    if (!refused.empty()) throw Error("Cannot open file \"" + EscapeControls(path_) + "\". " + refused, ErrorKind::IO);
     return;
   }
   if (text.size() >= 3 && (unsigned char)text[0] == 0xEF && (unsigned char)text[1] == 0xBB &&

@@ -37,5 +37,8 @@ std::string IntToStr(int64_t v);
 
 // Splits text into lines at CR LF, LF or CR. A final line break does not add an empty line.
 std::vector<std::string> SplitLines(std::string_view text);
+// The text with each control character (below 0x20, and 0x7F) as \xNN, so that a name
+// from outside (a file path) cannot break or forge a line of a log or message.
+std::string EscapeControls(std::string_view text);
 
 } // namespace tabuvert

@@ -155,4 +155,41 @@ TEST_F(BadInput, SpecialAndHugeFilesAreRefused) {
   }
 }
 
+// Sessions and workspaces that cannot run are refused before anything runs, exit code 2,
+// with a log line that names what is wrong; a file name cannot forge log lines.
+TEST_F(BadInput, RefusalsNameTheirCause) {
+  CreateTargetTable("customers", "customers");
+  const std::string table = TableSession(Db(), "customers", "customers");
+  WriteSession("nodest.uld", TableSession(Db(), "customers", ""));
+  WriteSession("foo.uld", ReplaceAll(table, "ConvertType=TableToTable", "ConvertType=Foo"));
+  WriteSession("empty.uld", ReplaceAll(table, "ConvertType=TableToTable", "ConvertType="));
+  WriteFileText(d.File("empty.txt"), "\n  \n");
+  const std::string kinds = "one of QueryToTable, TableSetToTable, TableSetToTableSet, TableToTable";
+  struct Case {
+    std::string arg;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"session={d}/nodest.uld",
+       {I("{d}/nodest.uld"), E("Session file {d}/nodest.uld, [Load] DestTable: missing or empty; the session needs "
+                               "the name of its target table")}},
+      {"session={d}/foo.uld",
+       {I("{d}/foo.uld"), E("Session file {d}/foo.uld, [Load] ConvertType: \"Foo\" is no session kind; " + kinds)}},
+      {"session={d}/empty.uld",
+       {I("{d}/empty.uld"), E("Session file {d}/empty.uld, [Load] ConvertType: \"\" is no session kind; " + kinds)}},
+      {"workspace={d}/empty.txt", {I("{d}/empty.txt"), E("workspace file: {d}/empty.txt lists no session file.")}},
+      {"session={d}/a\r\n[2026-01-01 00:00:00:000] [info]\tforged.uld",
+       {E("session file: {d}/a\\x0D\\x0A[2026-01-01 00:00:00:000] [info]\\x09forged.uld not exists.")}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.arg);
+    DeleteFile(d.File("run.log"));
+    std::vector<std::string> args = LogonParams();
+    args.insert(args.begin(), {"logfile={d}/run.log", c.arg});
+    ToolRun r = Run(args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(Log(), c.log);
+    EXPECT_EQ(TargetCount("customers"), 0);
+  }
+}
+
 } // namespace
