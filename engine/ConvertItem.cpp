@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "base/Log.h"
+#include "db/TableStruct.h"
 #include "engine/BadFileCreator.h"
+#include "engine/DBWriter.h"
 #include "engine/DataReader.h"
 #include "engine/DataWriter.h"
 #include "platform/Error.h"
@@ -57,6 +59,13 @@ void TConvertItem::Prepare() {
   if (!writer_)
     throw Error(IsLaterOfManyToOne() ? "The first item of the conversion into one table prepared no data writer."
                                      : "The destination of the conversion item has no data writer.");
+
+  // How the item writes, told before it writes: the same key means Append in a one-table
+  // session and Replace in a many-table one, and Replace empties the target first.
+  if (auto *db = dynamic_cast<TDBWriter *>(writer_); db && db->TableStruct()) {
+    const std::string &mode = db->TableStruct()->WriteMode;
+    TLog::GetLogger("cmdline").Info("Load type: " + (mode.empty() ? std::string("Append") : mode));
+  }
 
   log.Debug("ConfigDataReaderWithConvertRowsSelectOptions");
   ConfigDataReaderWithConvertRowsSelectOptions();

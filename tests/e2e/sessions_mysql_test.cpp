@@ -21,6 +21,7 @@ std::vector<std::string> TableItemLog(const std::string &session, const std::str
   return {I(session),
           "Start Convert",
           I("SourceOptions.PrepareConvert"),
+          I("Load type: Append"),
           "From Table: " + db + "." + table,
           "To Table: [" + table + "]",
           std::to_string(rows) + " records    Elapsed: hh:mm:ss",
