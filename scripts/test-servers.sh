@@ -88,7 +88,9 @@ do_stop() {
 
 mysql_admin_sql() {
   # Runs SQL as the server's administrator, over the socket (unix_socket authentication).
-  mariadb --no-defaults --protocol=socket --socket="$MYSQL_SOCKET" --user="$(id -un)" --batch -e "$1"
+  # The SQL goes on standard input: it may hold a password, which an argument would show
+  # to every user of the machine (ps) while the client runs.
+  printf '%s\n' "$1" | mariadb --no-defaults --protocol=socket --socket="$MYSQL_SOCKET" --user="$(id -un)" --batch
 }
 
 start_mysql() {
@@ -150,10 +152,11 @@ setup_mysql_account() {
 ensure_ssh_user() {
   as_root mkdir -p "$SSH_SECRET_DIR"
   as_root chmod 700 "$SSH_SECRET_DIR"
-  # One lock for every checkout: the account and its password are shared.
-  as_root flock "$SSH_SECRET_DIR/.lock" bash -c '
+  # One lock for every checkout: the account and its password are shared. The candidate
+  # password goes on standard input, never in the arguments (visible in ps).
+  random_secret | as_root flock "$SSH_SECRET_DIR/.lock" bash -c '
     set -euo pipefail
-    user="$1"; secret_file="$2"; secret="$3"
+    user="$1"; secret_file="$2"; secret="$(cat)"
     if ! id -u "$user" >/dev/null 2>&1; then
       useradd --create-home --shell /bin/bash "$user"
     fi
@@ -162,7 +165,7 @@ ensure_ssh_user() {
     fi
     printf "%s:%s\n" "$user" "$(cat "$secret_file")" | chpasswd
     usermod --unlock "$user" >/dev/null 2>&1 || true
-  ' _ "$SSH_USER" "$SSH_SECRET_FILE" "$(random_secret)" >&2
+  ' _ "$SSH_USER" "$SSH_SECRET_FILE" >&2
   SSH_PASSWORD="$(as_root cat "$SSH_SECRET_FILE")"
 }
 
