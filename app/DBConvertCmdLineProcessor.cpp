@@ -77,8 +77,8 @@ bool TDBConvertCmdLineProcessor::FilesToRunExist() {
         break;
       }
   for (const auto &[kind, file] : files)
-    if (!FileExists(file)) {
-      Logger().Error(kind + ": " + file + " not exists.");
+    if (std::string problem = InputFileProblem(file); !problem.empty()) {
+      Logger().Error(kind + ": " + EscapeControls(file) + " " + problem);
       return false;
     }
   return true;

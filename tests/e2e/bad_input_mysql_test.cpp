@@ -121,25 +121,21 @@ TEST_F(BadInput, SpecialAndHugeFilesAreRefused) {
   WriteFileText(d.File("huge.sql"), "select 1;");
   std::filesystem::resize_file(d.File("huge.sql"), (64u << 20) + 1);
   WriteFileText(d.File("ws.txt"), Expand("{d}/fifo.uld\n/dev/zero\n{d}/huge.uld\n", d));
-  const std::string notRegular = "It is not a regular file.";
   struct Case {
     std::vector<std::string> args; // with the logon parameters unless the first is "-"
     std::vector<std::string> log;
   } cases[] = {
-      {{"-", "session=/dev/zero"}, {E("Cannot open file \"/dev/zero\". " + notRegular)}},
-      {{"-", "session={d}/zero.uld"}, {E("Cannot open file \"{d}/zero.uld\". " + notRegular)}},
-      {{"-", "session={d}/fifo.uld"}, {E("Cannot open file \"{d}/fifo.uld\". " + notRegular)}},
-      {{"-", "session={d}/huge.uld"}, {E("Cannot open file \"{d}/huge.uld\". It is larger than 64 MiB.")}},
+      {{"-", "session=/dev/zero"}, {E("session file: /dev/zero is not a regular file.")}},
+      {{"-", "session={d}/zero.uld"}, {E("session file: {d}/zero.uld is not a regular file.")}},
+      {{"-", "session={d}/fifo.uld"}, {E("session file: {d}/fifo.uld is not a regular file.")}},
+      {{"-", "session={d}/huge.uld"}, {E("session file: {d}/huge.uld is larger than 64 MiB.")}},
       {{"session=/dev/zero"}, {E("session file: /dev/zero is not a regular file.")}},
       {{"workspace={d}/fifo.uld"}, {E("workspace file: {d}/fifo.uld is not a regular file.")}},
       {{"workspace={d}/ws.txt"},
        {I("{d}/ws.txt"), E("session file: {d}/fifo.uld is not a regular file."),
         E("session file: /dev/zero is not a regular file."), E("session file: {d}/huge.uld is larger than 64 MiB.")}},
-      {{"source_sql=/dev/zero"},
-       {I("start execute sql."), E("exception: Cannot open file \"/dev/zero\". " + notRegular), I("end execute sql.")}},
-      {{"dest_sql={d}/huge.sql"},
-       {I("start execute sql."), E("exception: Cannot open file \"{d}/huge.sql\". It is larger than 64 MiB."),
-        I("end execute sql.")}},
+      {{"source_sql=/dev/zero"}, {E("sql file: /dev/zero is not a regular file.")}},
+      {{"dest_sql={d}/huge.sql"}, {E("sql file: {d}/huge.sql is larger than 64 MiB.")}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.args.back());
