@@ -35,12 +35,14 @@ void TIterativeConverter::Execute() {
   stageName_.clear();
   loopCounter_ = 0;
   dataEnded_ = false;
+  started_ = false;
   try {
     Init();
     StartConvert();
     RunRecords();
     EndConvert();
   } catch (...) {
+    EndedByError();
     try {
       Finalize();
     } catch (const std::exception &e) {
@@ -56,6 +58,7 @@ void TIterativeConverter::StartConvert() {
   loggedErrors_ = 0;
   CalcTotalRows();
   status_->Reset();
+  started_ = true;
   status_->ConvertBegin();
 }
 
@@ -103,6 +106,16 @@ void TIterativeConverter::EndConvert() {
 
 // ---- TGridDataConverter ----
 
+namespace {
+
+// An error about the target database as a whole: no later record can be written either.
+bool IsTargetError(const std::exception &e) {
+  auto *error = dynamic_cast<const Error *>(&e);
+  return error && error->kind() == ErrorKind::Target;
+}
+
+} // namespace
+
 void TGridDataConverter::Init() {
   TLogger &log = GlobalLog();
   if (!item_) throw Error("The record loop has no conversion item.");
@@ -110,6 +123,8 @@ void TGridDataConverter::Init() {
   writer_ = nullptr;
   badFile_ = nullptr;
   columnCount_ = 0;
+  writing_ = false;
+  committedBefore_ = -1;
 
   log.Debug("TGridDataConverter.Init ConvertItem.Prepare");
   item_->Prepare();
@@ -142,6 +157,8 @@ void TGridDataConverter::StartConvert() {
       log.Debug("TGridDataConverter.StartConvert DataWriter.BeforeWork");
       writer_->BeforeWork();
     }
+    writing_ = true;
+    committedBefore_ = writer_->CommittedRows();
     log.Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
     if (!IgnoreTotalRows() && status_->Total > 0) reader_->GotoIndex(1);
     log.Debug("TGridDataConverter.StartConvert Done");
@@ -157,12 +174,21 @@ void TGridDataConverter::EndConvert() {
     if (!item_->IsNotLastOfManyToOne()) {
       log.Debug("TGridDataConverter.EndConvert DataWriter.AfterWork");
       writer_->AfterWork();
+    } else {
+      // The next item writes on into the same table; what this one wrote is its own.
+      writer_->CommitWork();
     }
+    writing_ = false;
     log.Debug("TGridDataConverter.EndConvert Done");
   } catch (const std::exception &e) {
+    // AfterWork has discarded what it could not commit; an open writer does so now.
+    if (writing_ && item_->IsNotLastOfManyToOne()) writer_->AbortWork(false);
+    writing_ = false;
+    CountCommitted();
     RecordStepError(e.what());
     return;
   }
+  CountCommitted();
   if (badFile_->HasRows()) {
     status_->ErrorText = "On record index " + std::to_string(GetIndex()) + ", " +
                          "Please see the Bad File: " + badFile_->FileName() + ".";
@@ -176,6 +202,18 @@ void TGridDataConverter::Finalize() {
   if (badFile_) badFile_->Finish();
   badFile_ = nullptr;
   if (reader_) reader_->Close();
+}
+
+void TGridDataConverter::EndedByError() {
+  if (!writing_) return;
+  writing_ = false;
+  writer_->AbortWork(!item_->IsNotLastOfManyToOne());
+  CountCommitted();
+}
+
+void TGridDataConverter::CountCommitted() {
+  int64_t committed = writer_ ? writer_->CommittedRows() : -1;
+  if (committed >= 0 && committedBefore_ >= 0) status_->Converted = committed - committedBefore_;
 }
 
 bool TGridDataConverter::HasNext() { return reader_->HasNext(); }
@@ -209,6 +247,7 @@ void TGridDataConverter::ConvertOneRecord() {
     try {
       writer_->SetValue(i, value);
     } catch (const std::exception &e) {
+      if (IsTargetError(e)) throw;
       SetValueFailed(i, value.ToString(), e);
       return;
     }
@@ -216,6 +255,7 @@ void TGridDataConverter::ConvertOneRecord() {
   try {
     writer_->Write();
   } catch (const std::exception &e) {
+    if (IsTargetError(e)) throw;
     WriteFailed(e);
   }
 }

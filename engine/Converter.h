@@ -28,8 +28,12 @@ public:
   virtual ~TIterativeConverter();
 
   // Runs one item. Finalize always runs; an error of Init, StartConvert or Finalize is
-  // raised to the caller after it. Record failures never end the item.
+  // raised to the caller after it, and so is a failure that no later record can escape (a
+  // broken read, a target database that refuses writing): the status then counts the rows
+  // the target kept. Other record failures never end the item.
   void Execute();
+  // The current item got as far as its records (its status counts belong to it).
+  bool Started() const { return started_; }
   // Ends the item before its next record.
   void Stop() { stopped_ = true; }
   bool IsStopped() const { return stopped_; }
@@ -50,6 +54,9 @@ protected:
   virtual void StartConvert();
   virtual void EndConvert();
   virtual void Finalize() {}
+  // An error ends the item before EndConvert (or in it): the writer gives up what it had not
+  // committed. Never raises.
+  virtual void EndedByError() {}
   virtual bool HasNext() = 0;
   virtual void Next() = 0;
   virtual void ConvertOneRecord() = 0;
@@ -61,6 +68,7 @@ protected:
   bool ShouldStop();
 
   bool stopped_ = false;
+  bool started_ = false;
   int errorsToAllow_ = 0;
   std::unique_ptr<TConvertStatus> status_;
   int loggedErrors_ = 0;
@@ -85,6 +93,7 @@ protected:
   void StartConvert() override;
   void EndConvert() override;
   void Finalize() override;
+  void EndedByError() override;
   bool HasNext() override;
   void Next() override;
   void ConvertOneRecord() override;
@@ -100,12 +109,16 @@ private:
   void ReadFailed(int column, const std::exception &e);
   void SetValueFailed(int column, const std::string &value, const std::exception &e);
   void WriteFailed(const std::exception &e);
+  // Converted := the rows the writer committed in this item, when it keeps count.
+  void CountCommitted();
 
   TConvertItem *item_ = nullptr;
   int columnCount_ = 0;
   TDataReader *reader_ = nullptr;
   TDataWriter *writer_ = nullptr;
   TBadFileCreator *badFile_ = nullptr;
+  bool writing_ = false;         // between the writer's BeforeWork and its AfterWork (or commit)
+  int64_t committedBefore_ = -1; // the writer's committed rows when the item's records began
 };
 
 } // namespace tabuvert

@@ -28,6 +28,7 @@ std::unique_ptr<TUniDBWriter> TDBConvertObjectFactory::CreateWriter() const {
   auto writer = CreateKindObject<TUniDBWriter>("Writer");
   writer->SetConnection(connection_);
   writer->SetCommitCount(settings_.CommitCount(GetDBType()));
+  writer->SetBusyTimeout(settings_.BusyTimeout);
   return writer;
 }
 

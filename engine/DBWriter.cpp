@@ -39,6 +39,7 @@ void TUniDBWriter::SetConnection(TDBConnection *connection) {
 
 void TUniDBWriter::BeforeWork() {
   rowIndex_ = 0;
+  committed_ = -1;
   skip_ = false;
   if (FieldNames().empty()) throw Error("FieldNames is not init.");
   if (!query_) throw Error("The writer has no connection.");
@@ -68,26 +69,68 @@ void TUniDBWriter::BeforeWork() {
   strategy_->Start();
 }
 
+// Without a strategy no row of the item can be written: the item ends at its first row.
 void TUniDBWriter::SetValue(int column, TFieldValue value) {
   if (skip_) return;
-  if (!strategy_) throw Error("The writer is not started (BeforeWork).", ErrorKind::SetValue);
+  if (!strategy_) throw Error("The writer is not started (BeforeWork).", ErrorKind::Target);
   strategy_->SetValue(rowIndex_, column, value);
 }
 
 void TUniDBWriter::Write() {
   if (skip_) return;
-  if (!strategy_) throw Error("The writer is not started (BeforeWork).", ErrorKind::Write);
+  if (!strategy_) throw Error("The writer is not started (BeforeWork).", ErrorKind::Target);
   // The row counts even when it fails, so that commit points and batches stay in step.
   int64_t row = rowIndex_++;
-  strategy_->WriteRecord(row);
+  try {
+    strategy_->WriteRecord(row);
+  } catch (const Error &e) {
+    if (e.kind() == ErrorKind::Target) RaiseTarget(e);
+    throw;
+  }
 }
 
 void TUniDBWriter::AfterWork() {
   if (strategy_) {
     std::unique_ptr<TDBWriteExecutor> s = std::move(strategy_);
-    s->Finish();
+    try {
+      s->Finish();
+    } catch (const Error &e) {
+      committed_ = s->CommittedRows();
+      if (e.kind() == ErrorKind::Target) RaiseTarget(e);
+      throw;
+    }
+    committed_ = s->CommittedRows();
   }
   AfterAfterWork();
+}
+
+void TUniDBWriter::CommitWork() {
+  if (!strategy_) return;
+  try {
+    strategy_->CommitNow();
+  } catch (const Error &e) {
+    if (e.kind() == ErrorKind::Target) RaiseTarget(e);
+    throw;
+  }
+}
+
+void TUniDBWriter::AbortWork(bool finish) {
+  if (!strategy_) return;
+  if (!finish) {
+    strategy_->Abort(false);
+    return;
+  }
+  std::unique_ptr<TDBWriteExecutor> s = std::move(strategy_);
+  s->Abort(true);
+  committed_ = s->CommittedRows();
+}
+
+int64_t TUniDBWriter::CommittedRows() const { return strategy_ ? strategy_->CommittedRows() : committed_; }
+
+void TUniDBWriter::RaiseTarget(const std::exception &e) const {
+  std::string where = connection_ ? connection_->ProviderName() + " database \"" + connection_->Database() + "\""
+                                  : std::string("target database");
+  throw Error("Cannot write to the " + where + ": " + e.what(), ErrorKind::Target);
 }
 
 std::string TUniDBWriter::GetDescription() { return "To Table: " + sqlCreator_->GetQualifiedTableName(); }

@@ -61,14 +61,24 @@ public:
   // convert object factory sets the configured value of the writer's kind.
   void SetCommitCount(std::optional<int> rows) { commitCount_ = rows; }
   std::optional<int> CommitCount() const { return commitCount_; }
+  // Seconds to wait for a target that another connection holds locked; a kind writer that
+  // can set it on its connection does so when it starts (default 5).
+  void SetBusyTimeout(int seconds) { busyTimeout_ = seconds; }
+  int BusyTimeout() const { return busyTimeout_; }
   TDBConnection *Connection() const { return connection_; }
   TDBQuery *Query() const { return query_.get(); }
 
   // Empties the table in mode "replace" and starts the write strategy.
   void BeforeWork() override;
-  // Finishes the strategy (flush, commit).
+  // Finishes the strategy (flush, commit). A commit that fails raises ErrorKind::Target
+  // naming the database, after the strategy discarded what it had not committed.
   void AfterWork() override;
+  void CommitWork() override;
+  void AbortWork(bool finish) override;
+  int64_t CommittedRows() const override;
   void SetValue(int column, TFieldValue value) override;
+  // A failure of the database as a whole (ErrorKind::Target) is raised naming the database;
+  // the record loop then ends the item.
   void Write() override;
   // "To Table: " + the qualified table name.
   std::string GetDescription() override;
@@ -91,7 +101,12 @@ protected:
   std::string strategyName_;
 
 private:
+  // "Cannot write to the <provider> database "<database>": " + the message, ErrorKind::Target.
+  [[noreturn]] void RaiseTarget(const std::exception &e) const;
+
   TDBConnection *connection_ = nullptr;
+  int64_t committed_ = -1; // what the last strategy committed, once it ended
+  int busyTimeout_ = 5;
   std::optional<int> commitCount_;
 };
 

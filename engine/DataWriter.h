@@ -2,6 +2,7 @@
 // Row sinks of a conversion. The record loop hands a writer one record at a time:
 // BeginRecord, SetValue for each write column in order (0-based write positions), Write.
 // BeforeWork and AfterWork bracket the records of one conversion item.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,18 @@ public:
   // "DataWriter class " + class name + CR LF + " Desc: " + GetDescription().
   std::string GetLogDescription() { return "DataWriter class " + ClassName() + "\r\n" + " Desc: " + GetDescription(); }
   int GetWriteColumnCount() { return int(FieldNames().size()); }
+
+  // An item that is not the last of several written into one target ended: its rows are
+  // committed now, and the writer stays open for the next item. Raises what the commit raises.
+  virtual void CommitWork() {}
+  // The item ends by an error between BeforeWork and AfterWork: what was not committed yet is
+  // discarded, so the target holds what the last commit left. With finish the writer then ends
+  // as AfterWork would; without it, it stays open for the next item of several written into
+  // one target. Never raises.
+  virtual void AbortWork(bool finish) { (void)finish; }
+  // Rows committed to the target since BeforeWork (the rows it holds for good); -1 when the
+  // writer cannot tell, and the record loop counts the rows handed to it instead.
+  virtual int64_t CommittedRows() const { return -1; }
 };
 
 } // namespace tabuvert

@@ -128,7 +128,10 @@ void TConvertSessionExecutor::ConvertItems() {
         std::string reason = converter_->StageName().empty() ? std::string(e.what()) : converter_->StageName();
         GlobalLog().Debug("MaybeExceptReason: " + reason + " , DataIndex: " + IntToStr(converter_->LoopCounter()) +
                           ". ");
-        ReportItemFailure(e, "GridDataConverter.Execute");
+        // An item that ended after some of its rows were committed keeps them: they count.
+        const int64_t kept = converter_->Started() ? status.Converted : 0;
+        totalRecords_ += kept;
+        ReportItemFailure(e, "GridDataConverter.Execute", kept);
         failed.push_back(itemText);
         ++notConverted;
         continue;
@@ -167,13 +170,13 @@ void TConvertSessionExecutor::ConvertItems() {
   if (batch_) batch_->TotalRecords(totalRecords_);
 }
 
-void TConvertSessionExecutor::ReportItemFailure(const std::exception &e, const std::string &place) {
+void TConvertSessionExecutor::ReportItemFailure(const std::exception &e, const std::string &place, int64_t rows) {
   const std::string message = e.what();
   Output("Convert Failed");
   Output("ConvertSessionExecutor.Convert " + place + " Exception");
   Output(message);
   if (Trim(message) == "I/O error 32") Output("Please close data file if it is opened in other application.");
-  ReportItemResult(kFailed, 0);
+  ReportItemResult(rows > 0 ? kPartly : kFailed, rows);
   GlobalLog().Error("In " + place + ", " + message);
 }
 

@@ -73,7 +73,9 @@ protected:
 
 private:
   void DumpRecentSession();
-  void ReportItemFailure(const std::exception &e, const std::string &place);
+  // The failure lines and the error log; the result "Failed" unless rows is above 0 (the item
+  // left that many rows in the target), which makes it "Partly".
+  void ReportItemFailure(const std::exception &e, const std::string &place, int64_t rows = 0);
   void ReportItemResult(const std::string &result, int64_t rows);
 
   bool stopRequested_ = false;

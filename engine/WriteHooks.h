@@ -21,8 +21,8 @@ public:
     (void)connection;
     (void)commitInterval;
   }
-  // That strategy calls this after the item's last commit, with its statement released; not
-  // when the last commit failed.
+  // That strategy calls this after the item's last commit, or after the rollback of an item
+  // that ended by an error, with its statement released; never while a transaction is open.
   virtual void AfterTransactions(TDBConnection &connection) { (void)connection; }
 };
 

@@ -336,6 +336,7 @@ void TOneByOneExecutor::Start() {
   TDBQuery &q = Query();
   TDBConnection &conn = q.Connection();
   dateTrace_.clear();
+  pending_ = committed_ = 0;
   batchSize_ = commitCount_ ? *commitCount_ : std::max(1, helper_->GetCommitCount());
   // A transaction left open by an earlier item is discarded.
   if (helper_->UseTransaction() && conn.InTransaction()) conn.Rollback();
@@ -365,31 +366,79 @@ void TOneByOneExecutor::SetValue(int64_t, int column, TFieldValue value) {
 
 void TOneByOneExecutor::WriteRecord(int64_t row) {
   TDBQuery &q = Query();
-  auto commitPoint = [&] {
-    if (helper_->UseTransaction() && batchSize_ > 0 && (row + 1) % batchSize_ == 0) {
-      transaction_.Commit();
-      transaction_.Begin(q.Connection());
-    }
-  };
+  const bool commitPoint = helper_->UseTransaction() && batchSize_ > 0 && (row + 1) % batchSize_ == 0;
   try {
     q.Execute();
-  } catch (const std::exception &e) {
+  } catch (const Error &e) {
+    if (e.kind() == ErrorKind::Target) throw Error(e.what(), ErrorKind::Target);
     if (row <= 20 && !dateTrace_.empty()) GlobalLog().Error("In TUniDBWriter.Write, All Date: " + dateTrace_);
     dateTrace_.clear();
     // A failed row is not rolled back: the transaction goes on, and its commit point still counts.
-    commitPoint();
+    if (commitPoint) Commit(true);
     RaiseStatement(q.SQL(), e);
   }
+  ++pending_;
   dateTrace_.clear();
-  commitPoint();
+  if (!helper_->UseTransaction())
+    committed_ += std::exchange(pending_, 0);
+  else if (commitPoint)
+    Commit(true);
+}
+
+void TOneByOneExecutor::Commit(bool again) {
+  // A commit that fails is never the fault of the row that reached the commit point.
+  try {
+    transaction_.Commit();
+  } catch (const std::exception &e) {
+    throw Error(e.what(), ErrorKind::Target);
+  }
+  committed_ += std::exchange(pending_, 0);
+  if (!again) return;
+  try {
+    transaction_.Begin(Query().Connection());
+  } catch (const std::exception &e) {
+    throw Error(e.what(), ErrorKind::Target);
+  }
+}
+
+void TOneByOneExecutor::CommitNow() {
+  if (helper_->UseTransaction()) Commit(true);
 }
 
 void TOneByOneExecutor::Finish() {
   TDBQuery &q = Query();
-  transaction_.Commit();
+  try {
+    Commit(false);
+  } catch (const std::exception &) {
+    Abort(true);
+    throw;
+  }
   q.Unprepare();
   dateTrace_.clear();
   if (helper_->UseTransaction()) Hooks().AfterTransactions(q.Connection());
+}
+
+void TOneByOneExecutor::Abort(bool finish) {
+  TDBQuery &q = Query();
+  TDBConnection &conn = q.Connection();
+  pending_ = 0;
+  dateTrace_.clear();
+  try {
+    transaction_.Rollback();
+  } catch (const std::exception &e) {
+    GlobalLog().Error(std::string("Rollback failed: ") + e.what());
+  }
+  try {
+    if (!finish) {
+      if (helper_->UseTransaction()) transaction_.Begin(conn);
+      return;
+    }
+    q.Unprepare();
+    // A transaction that could not be rolled back must not be committed by the hook.
+    if (helper_->UseTransaction() && !conn.InTransaction()) Hooks().AfterTransactions(conn);
+  } catch (const std::exception &e) {
+    GlobalLog().Debug(std::string("Ending the write strategy after an error: ") + e.what());
+  }
 }
 
 // ---- TValuesArrayExecutor ----

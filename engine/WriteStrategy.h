@@ -38,6 +38,13 @@ public:
 
   virtual void Start() {}
   virtual void Finish() {}
+  // Commits the rows written so far and goes on; raises ErrorKind::Target when that fails.
+  virtual void CommitNow() {}
+  // Discards the rows not committed yet. With finish the strategy ends as Finish would,
+  // without committing; otherwise it goes on. Never raises.
+  virtual void Abort(bool finish) { (void)finish; }
+  // Rows committed since Start; -1 when the strategy does not keep count.
+  virtual int64_t CommittedRows() const { return -1; }
   virtual void WriteRecord(int64_t row) = 0;
   virtual void SetValue(int64_t row, int column, TFieldValue value) = 0;
   // Keeps the query (not owned).
@@ -93,7 +100,15 @@ public:
 
   void SetDataSet(TDBQuery *query) override;
   void Start() override;
+  // Commits; a failing commit discards the open transaction's rows and raises
+  // ErrorKind::Target.
   void Finish() override;
+  void CommitNow() override;
+  void Abort(bool finish) override;
+  int64_t CommittedRows() const override { return committed_; }
+  // A row the database refuses as a whole (ErrorKind::Target) or a failing commit point
+  // raises ErrorKind::Target with the database's message; the open transaction is left for
+  // Abort. Any other failure is the row's: the transaction goes on.
   void WriteRecord(int64_t row) override;
   void SetValue(int64_t row, int column, TFieldValue value) override;
   const std::string &DateTrace() const { return dateTrace_; }
@@ -104,8 +119,13 @@ private:
   std::unique_ptr<TDBHelper> helper_;
   std::vector<TDBParam *> params_;
   TParamBinder binder_;
+  // Commits the open transaction, counts its rows and begins the next one when again.
+  void Commit(bool again);
+
   std::string dateTrace_;
   TDBTransaction transaction_; // the rows since the last commit point
+  int64_t pending_ = 0;        // rows written in the open transaction
+  int64_t committed_ = 0;
 };
 
 class TValuesArrayExecutor : public TDBWriteExecutor {

@@ -32,6 +32,8 @@ TConvertSettings TConvertSettings::Load(const std::string &configIniPath) {
   if (s.ReadBuffer == 50) s.ReadBuffer = ini.ReadInteger("Unload", "ReadBuffer", 50);
 
   s.CountRows = ini.ReadBool("DBRead", "CountRows", true);
+  s.BusyTimeout = ini.ReadInteger("DBWrite", "BusyTimeout", 5);
+  if (s.BusyTimeout < 0) s.BusyTimeout = 5;
 
   // Any kind's key, so that a kind added later needs no change here.
   for (const std::string &key : ini.ReadSection("DBWrite")) {

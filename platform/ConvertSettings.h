@@ -24,6 +24,9 @@ struct TConvertSettings {
   // Only values >= 0 are kept; a kind without one commits at its dialect helper's interval
   // (TDBHelper::GetCommitCount: 1000 for SQLite, 50 for MySQL).
   std::map<std::string, int> CommitCounts;
+  // [DBWrite] BusyTimeout: seconds a writer waits once for a target file that another
+  // program has locked before the item ends (default 5; values below 0 become 5).
+  int BusyTimeout = 5;
 
   // The commit interval set for a kind ("Sqlite", any case); nullopt: the kind's own.
   std::optional<int> CommitCount(std::string_view kind) const;

@@ -6,8 +6,10 @@
 
 namespace tabuvert {
 
-// Where an error came from, for code that must tell causes apart.
-enum class ErrorKind { General, Read, SetValue, Write, Connect, NotFound, Cast, IO };
+// Where an error came from, for code that must tell causes apart. Target: the target
+// database as a whole refuses writing (disk full, I/O error, read-only, locked, damaged), or a
+// commit failed; no later row can fare better, so the item ends instead of counting the row.
+enum class ErrorKind { General, Read, SetValue, Write, Connect, NotFound, Cast, IO, Target };
 
 class Error : public std::runtime_error {
 public:

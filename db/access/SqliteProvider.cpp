@@ -132,7 +132,27 @@ public:
     if (!db_) throw Error("Connection is not opened", ErrorKind::Connect);
     return db_.get();
   }
-  [[noreturn]] void Raise() { throw Error(db_ ? sqlite3_errmsg(db_.get()) : "Connection is not opened"); }
+  // Raises the connection's latest error; ErrorKind::Target when it is about the database
+  // rather than the statement.
+  [[noreturn]] void Raise() {
+    if (!db_) throw Error("Connection is not opened", ErrorKind::Connect);
+    throw Error(sqlite3_errmsg(db_.get()), KindOf(sqlite3_errcode(db_.get())));
+  }
+  static ErrorKind KindOf(int rc) {
+    switch (rc & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_BUSY: // after the busy timeout
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_PERM: return ErrorKind::Target;
+    default: return ErrorKind::General;
+    }
+  }
 
   std::set<TSqliteQuery *> queries_;
 
@@ -184,7 +204,7 @@ protected:
       char *raw = nullptr;
       int rc = sqlite3_exec(conn_.Handle(), rest_.c_str(), nullptr, nullptr, &raw);
       SqliteText err(raw);
-      if (rc != SQLITE_OK) throw Error(err ? err.get() : "error");
+      if (rc != SQLITE_OK) throw Error(err ? err.get() : "error", TSqliteConnection::KindOf(rc));
     }
     lastInsertId_ = sqlite3_last_insert_rowid(conn_.Handle());
     return sqlite3_changes64(conn_.Handle());

@@ -1,5 +1,6 @@
 #include "kinds/sqlite/SqliteDBHelper.h"
 
+#include "platform/Error.h"
 #include "platform/StrUtil.h"
 
 namespace tabuvert {
@@ -15,14 +16,23 @@ std::string TSqliteDBHelper::QuoteName(const std::string &name) const {
 std::string TSqliteDBHelper::BuildUpsertStatement(const std::string &schema, const std::string &table,
                                                   const TValueSource &values,
                                                   const std::vector<std::string> &fieldNames,
-                                                  const std::string &) const {
-  std::string cols, vals;
+                                                  const std::string &keyFieldName) const {
+  std::string cols, vals, key, updates;
   for (size_t i = 0; i < fieldNames.size(); ++i) {
+    const std::string q = QuoteName(fieldNames[i]);
     if (i) cols += ",", vals += ",";
-    cols += QuoteName(fieldNames[i]);
+    cols += q;
     vals += values(i);
+    if (SameText(fieldNames[i], keyFieldName))
+      key = q;
+    else
+      updates += (updates.empty() ? "" : ",") + q + "=excluded." + q;
   }
-  return "INSERT OR REPLACE INTO " + QualifiedName(schema, table) + " (" + cols + ")\r\nVALUES (" + vals + ")";
+  if (key.empty())
+    throw Error("The upsert statement of " + QualifiedName(schema, table) + " has no key column: \"" + keyFieldName +
+                "\" is not among the written columns.");
+  return "INSERT INTO " + QualifiedName(schema, table) + " (" + cols + ")\r\nVALUES (" + vals + ")\r\nON CONFLICT (" +
+         key + ") DO " + (updates.empty() ? "NOTHING" : "UPDATE SET " + updates);
 }
 
 std::string TSqliteDBHelper::AddLimit(const std::string &query, int n) const {

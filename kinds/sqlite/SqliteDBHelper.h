@@ -1,5 +1,5 @@
 #pragma once
-// The SQLite dialect: names in square brackets, INSERT OR REPLACE, numeric columns that
+// The SQLite dialect: names in square brackets, upsert on the update key (ON CONFLICT), numeric columns that
 // make a double of a number text.
 #include "db/DBHelper.h"
 

@@ -1,5 +1,6 @@
 #include "kinds/sqlite/SqliteWriter.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -24,6 +25,14 @@ std::string PragmaValue(TDBConnection &conn, const std::string &pragma) {
 
 } // namespace
 
+void TSqliteWriter::BeforeClearTable() {
+  try {
+    PragmaValue(*Connection(), "busy_timeout=" + std::to_string(BusyMs()));
+  } catch (const std::exception &e) {
+    GlobalLog().Debug(std::string("Cannot set the busy timeout: ") + e.what());
+  }
+}
+
 void TSqliteWriter::BeforeTransactions(TDBConnection &conn, int commitInterval) {
   // What an earlier item that ended without AfterWork saved is not restored: the file it
   // left in WAL mode is no rollback-journal file now, and stays so.
@@ -35,7 +44,18 @@ void TSqliteWriter::BeforeTransactions(TDBConnection &conn, int commitInterval) 
     std::string mode = PragmaValue(conn, "journal_mode");
     if (mode != "delete" && mode != "truncate" && mode != "persist") return;
     std::string sync = PragmaValue(conn, "synchronous");
-    if (PragmaValue(conn, "journal_mode=wal") != "wal") return;
+    // A file that another connection holds is not waited for here: it keeps its mode, and the
+    // first row waits once.
+    PragmaValue(conn, "busy_timeout=0");
+    std::string wal;
+    try {
+      wal = PragmaValue(conn, "journal_mode=wal");
+    } catch (const std::exception &) {
+      PragmaValue(conn, "busy_timeout=" + std::to_string(BusyMs()));
+      throw;
+    }
+    PragmaValue(conn, "busy_timeout=" + std::to_string(BusyMs()));
+    if (wal != "wal") return;
     savedJournalMode_ = mode;
     savedSynchronous_ = sync;
     conn.ExecSQL("pragma synchronous=normal");

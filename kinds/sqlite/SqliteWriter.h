@@ -5,6 +5,7 @@
 // after the last commit the file goes back to its own modes (which checkpoints the WAL and
 // removes it). With one commit per item the file keeps its modes: WAL would only add a
 // second copy of every page.
+#include <algorithm>
 #include <string>
 
 #include "engine/DBWriter.h"
@@ -14,6 +15,9 @@ namespace tabuvert {
 class TSqliteWriter : public TUniDBWriter {
 public:
   void ChooseStrategy() override { strategyName_ = "one_by_one"; }
+  // Sets the connection's busy timeout to BusyTimeout, so that a locked file is waited for
+  // once, by the first statement that meets the lock, which then ends the item.
+  void BeforeClearTable() override;
   // Switches a plain file in a rollback-journal mode (delete, truncate, persist) to WAL when
   // commitInterval > 0; memory databases, WAL files and files without a journal stay as they
   // are, and any refusal leaves the file as it was.
@@ -23,6 +27,8 @@ public:
   void AfterTransactions(TDBConnection &connection) override;
 
 private:
+  int BusyMs() const { return std::max(0, BusyTimeout()) * 1000; }
+
   // Set while the file is switched to WAL.
   std::string savedJournalMode_;
   std::string savedSynchronous_;

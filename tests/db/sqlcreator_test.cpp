@@ -69,8 +69,10 @@ TEST_F(SqlCreatorTest, WriteStatementFollowsTheWriteMode) {
   EXPECT_EQ(c.GetWriteStatement(),
             "update [t] set [name]=:p_name_0,[d]=:p_d_0,[amount]=:p_amount_0,[data]=:p_data_0\r\nwhere [id]=:p_id_0 ");
   Table("Sqlite", "upsert");
-  EXPECT_EQ(c.GetWriteStatement(), "INSERT OR REPLACE INTO [t] ([id],[name],[d],[amount],[data])\r\n"
-                                   "VALUES (:p_id_0,:p_name_0,:p_d_0,:p_amount_0,:p_data_0)");
+  EXPECT_EQ(c.GetWriteStatement(), "INSERT INTO [t] ([id],[name],[d],[amount],[data])\r\n"
+                                   "VALUES (:p_id_0,:p_name_0,:p_d_0,:p_amount_0,:p_data_0)\r\n"
+                                   "ON CONFLICT ([id]) DO UPDATE SET [name]=excluded.[name],[d]=excluded.[d],"
+                                   "[amount]=excluded.[amount],[data]=excluded.[data]");
   Table("Mysql", "Upsert");
   s.Schema = "db";
   EXPECT_EQ(c.GetWriteStatement(),

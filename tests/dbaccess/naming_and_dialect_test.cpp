@@ -173,8 +173,13 @@ TEST(DialectHelpers, UpsertStatements) {
             "INSERT INTO `t` (`id`,`name`)\r\nVALUES (:p0,:p1)\r\nON DUPLICATE KEY UPDATE `name`=:p1");
   EXPECT_EQ(my.BuildUpsertStatement("s", "t", values, {"id", "name"}, "name"),
             "INSERT INTO `s`.`t` (`id`,`name`)\r\nVALUES (:p0,:p1)\r\nON DUPLICATE KEY UPDATE `id`=:p0");
-  EXPECT_EQ(lite.BuildUpsertStatement("", "t", values, {"id", "name"}, "id"),
-            "INSERT OR REPLACE INTO [t] ([id],[name])\r\nVALUES (:p0,:p1)");
+  EXPECT_EQ(lite.BuildUpsertStatement("", "t", values, {"id", "name", "n"}, "ID"),
+            "INSERT INTO [t] ([id],[name],[n])\r\nVALUES (:p0,:p1,:p2)\r\n"
+            "ON CONFLICT ([id]) DO UPDATE SET [name]=excluded.[name],[n]=excluded.[n]");
+  EXPECT_EQ(lite.BuildUpsertStatement("", "t", values, {"id"}, "id"),
+            "INSERT INTO [t] ([id])\r\nVALUES (:p0)\r\nON CONFLICT ([id]) DO NOTHING");
+  EXPECT_THROW(lite.BuildUpsertStatement("", "t", values, {"id", "name"}, ""), Error);
+  EXPECT_THROW(lite.BuildUpsertStatement("", "t", values, {"id", "name"}, "code"), Error);
 }
 
 TEST(DialectHelpers, VarcharSum) {

@@ -325,6 +325,34 @@ TEST_F(SqliteWriterTest, UpdateAndUpsertModes) {
   EXPECT_EQ(Rows(*observer, "select group_concat(id || v) from m")[0][0], "1A,2B,3C");
 }
 
+// Upsert updates the row of the same update key and nothing else: a clash on another unique
+// column fails that row, and the columns the session does not write keep their values.
+TEST_F(SqliteWriterTest, UpsertUpdatesOnTheUpdateKeyOnly) {
+  Writer("create table u (id integer primary key, code text unique, name text, note text)", "Upsert");
+  conn->ExecSQL("insert into u values (1, 'a', 'one', 'keep1'), (2, 'b', 'two', 'keep2')");
+  ts.FetchFieldNamesAndTypes(*conn, "select id, code, name from u where 1=0");
+  ts.KeyField = "ID";
+  writer->SetTableStruct(&ts);
+  writer->BeforeWork();
+  WriteRow({"1", "a", "ONE"});
+  try {
+    WriteRow({"3", "b", "three"});
+    ADD_FAILURE() << "a clash on code was taken";
+  } catch (const Error &e) {
+    EXPECT_EQ(e.kind(), ErrorKind::Write);
+    EXPECT_NE(std::string(e.what()).find("UNIQUE constraint failed: u.code"), std::string::npos) << e.what();
+  }
+  WriteRow({"4", "d", "four"});
+  writer->AfterWork();
+  EXPECT_EQ(Rows(*observer, "select group_concat(id || code || name || coalesce(note, '-'), ',') from u")[0][0],
+            "1aONEkeep1,2btwokeep2,4dfour-");
+  EXPECT_EQ(writer->CommittedRows(), 2);
+
+  // A key that no unique constraint holds fails the item at its start.
+  ts.KeyField = "name";
+  EXPECT_THROW(writer->BeforeWork(), Error);
+}
+
 TEST_F(SqliteWriterTest, NoWriteColumnsFailsBeforeWork) {
   auto w = TRttiUtil::CreateObjectAs<TUniDBWriter>("USqliteWriter.TSqliteWriter");
   w->SetConnection(conn.get());

@@ -1,11 +1,15 @@
 // Failures that real servers do not produce on cue, injected through the data-access and
 // platform seams into sessions run from the test MariaDB into an SQLite file: a commit that
-// fails, a bad-record file on a full disk, a row fetch that breaks off mid-stream.
+// fails, a target that refuses writing (full, read-only, I/O error, locked), a bad-record file
+// on a full disk, a row fetch that breaks off mid-stream. Whatever ends the item, the counts
+// reported are the rows the target holds, and the file is back in its own journal mode.
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
+#include "engine/DBConvertObjectFactory.h"
 #include "engine/LogConvertOutputer.h"
 #include "engine/Outputer.h"
 #include "engine/SessionExecutor.h"
@@ -84,10 +88,30 @@ protected:
     return q->Fields(0).AsString() + " " + q->Fields(1).AsString() + ".." + q->Fields(2).AsString();
   }
 
-  static bool Has(const Lines &lines, const std::string &part) {
+  // The target file's journal mode as a new connection finds it, and whether a WAL file is
+  // left beside it.
+  std::string JournalMode() {
+    target_->GetConnection().Disconnect();
+    auto conn = ConnectSqlite(targetFile_);
+    auto q = conn->CreateQuery();
+    q->SetSQL("pragma journal_mode");
+    q->Open();
+    std::string mode = q->Fields(0).AsString();
+    return FileExists(targetFile_ + "-wal") ? mode + " (with a -wal file)" : mode;
+  }
+
+  void SetCommitCount(int rows) {
+    TConvertSettings settings = ctx_.targetConvertFactory->Settings();
+    settings.SetCommitCount("Sqlite", rows);
+    ctx_.targetConvertFactory->SetSettings(settings);
+  }
+
+  static bool Has(const Lines &lines, const std::string &part) { return Count(lines, part) > 0; }
+  static int Count(const Lines &lines, const std::string &part) {
+    int n = 0;
     for (const std::string &l : lines)
-      if (l.find(part) != std::string::npos) return true;
-    return false;
+      n += l.find(part) != std::string::npos;
+    return n;
   }
 
   TScopedFaultInjection sqliteFaults_{"SQLite"};
@@ -107,25 +131,25 @@ TEST_F(SessionFaultTest, CommitFailingAtTheLastBatchLeavesTheItemPartlyWithTheCo
   EXPECT_EQ(sqliteFaults_.Fired(), 1);
   EXPECT_EQ(results_.results, Lines{"Partly"}) << Join(lines, "\n");
   EXPECT_TRUE(Has(lines, error)) << Join(lines, "\n");
+  EXPECT_EQ(results_.rows, std::vector<int64_t>{2000});
+  EXPECT_TRUE(Has(lines, "Total Convert Records: 2000")) << Join(lines, "\n");
   EXPECT_EQ(CommittedItems(), "2000 1..2000");
+  EXPECT_EQ(JournalMode(), "delete");
 }
 
 TEST_F(SessionFaultTest, CommitFailingBetweenBatchesBlamesNoRowThatLanded) {
-  GTEST_SKIP() << "A commit that fails at a commit point is taken for a failure of the row that reached it: "
-                  "TOneByOneExecutor::WriteRecord raises it from that row's Write, so row 2,000 is counted as a "
-                  "write error and copied to the bad-record file, while the transaction stays open and the "
-                  "closing commit puts rows 1,001..2,500, row 2,000 included, into the target (2,500 rows there, "
-                  "2,499 reported).";
   Sqlite("create table items (id integer primary key, name text)");
   // The commit after row 2,000 fails.
   const std::string error = "database is locked";
   sqliteFaults_.FailAt(TFaultPoint::Commit, 2, error);
   Lines lines = RunSession();
   EXPECT_EQ(results_.results, Lines{"Partly"}) << Join(lines, "\n");
-  EXPECT_TRUE(Has(lines, error)) << Join(lines, "\n");
+  EXPECT_EQ(Count(lines, error), 1) << Join(lines, "\n");
+  EXPECT_FALSE(FileExists(BadFile("items")));
   // What the report counts is what the target holds, and no row is both there and in the
   // bad-record file.
   std::string committed = CommittedItems();
+  EXPECT_EQ(committed, "1000 1..1000");
   ASSERT_EQ(results_.rows.size(), 1u);
   EXPECT_EQ(committed.substr(0, committed.find(' ')), IntToStr(results_.rows[0]));
   std::string bad;
@@ -144,7 +168,7 @@ TEST_F(SessionFaultTest, CommitFailingBetweenBatchesBlamesNoRowThatLanded) {
   }
 }
 
-TEST_F(SessionFaultTest, RowFetchFailingMidStreamFailsTheItem) {
+TEST_F(SessionFaultTest, RowFetchFailingMidStreamEndsTheItemCountingTheCommittedRows) {
   Sqlite("create table items (id integer primary key, name text)");
   // Counting the source rows reads one row, so the 1,500th fetch on items reads row 1,499.
   // The record loop fetches it in Next, between records: the whole item fails at once.
@@ -152,17 +176,72 @@ TEST_F(SessionFaultTest, RowFetchFailingMidStreamFailsTheItem) {
   mysqlFaults_.FailAt(TFaultPoint::Fetch, 1500, error, "from `" + SourceDB() + "`.`items`");
   Lines lines = RunSession();
   EXPECT_EQ(mysqlFaults_.Fired(), 1);
-  EXPECT_EQ(results_.results, Lines{"Failed"});
-  EXPECT_TRUE(results_.rows.empty());
+  EXPECT_EQ(results_.results, Lines{"Partly"});
+  EXPECT_EQ(results_.rows, std::vector<int64_t>{1000});
+  EXPECT_TRUE(Has(lines, "Total Convert Records: 1000")) << Join(lines, "\n");
   EXPECT_EQ(Lines(lines.begin(), lines.begin() + 4),
             (Lines{"Start Convert", "Convert Failed",
                    "ConvertSessionExecutor.Convert GridDataConverter.Execute Exception", error}))
       << Join(lines, "\n");
   // The batch committed before the failure stays; the rows after it were never committed.
   EXPECT_EQ(CommittedItems(), "1000 1..1000");
+  EXPECT_EQ(JournalMode(), "delete");
 }
 
-TEST_F(SessionFaultTest, BadRecordFileOnAFullDiskFailsTheItemNamingTheFile) {
+// What SQLite reports about the file itself ends the item at once, with one message naming the
+// file: the open transaction's rows are neither counted nor in the bad-record file.
+TEST_F(SessionFaultTest, TargetRefusingWritesEndsTheItemOnceWithTheCommittedRows) {
+  struct Case {
+    std::string error;
+    int commitCount; // -1: the default (1000)
+    std::string result, committed, total;
+  } cases[] = {
+      {"database or disk is full", -1, "Partly", "1000 1..1000", "1000"},
+      {"attempt to write a readonly database", -1, "Partly", "1000 1..1000", "1000"},
+      // One commit per item: nothing of the item lands.
+      {"disk I/O error", 0, "Failed", "0 ..", "0"},
+  };
+  Sqlite("create table items (id integer primary key, name text)");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.error);
+    Sqlite("delete from items");
+    results_ = TItemResults();
+    SetCommitCount(c.commitCount);
+    sqliteFaults_.FailAt(TFaultPoint::Execute, 1500, c.error, "insert into", ErrorKind::Target);
+    Lines lines = RunSession();
+    EXPECT_EQ(results_.results, Lines{c.result}) << Join(lines, "\n");
+    EXPECT_EQ(Count(lines, "Cannot write to the SQLite database \"" + targetFile_ + "\": " + c.error), 1)
+        << Join(lines, "\n");
+    EXPECT_EQ(Count(lines, c.error), 1) << Join(lines, "\n");
+    EXPECT_TRUE(Has(lines, "Total Convert Records: " + c.total)) << Join(lines, "\n");
+    EXPECT_FALSE(FileExists(BadFile("items")));
+    EXPECT_EQ(CommittedItems(), c.committed);
+    EXPECT_EQ(JournalMode(), "delete");
+    target_->GetConnection().Connect();
+  }
+}
+
+// A file that another program holds locked is waited for once (BusyTimeout), not per row.
+TEST_F(SessionFaultTest, LockedTargetIsWaitedForOnceAndEndsTheItem) {
+  Sqlite("create table items (id integer primary key, name text)");
+  TConvertSettings settings = ctx_.targetConvertFactory->Settings();
+  settings.BusyTimeout = 1;
+  ctx_.targetConvertFactory->SetSettings(settings);
+  auto other = ConnectSqlite(targetFile_);
+  other->ExecSQL("begin immediate");
+  auto start = std::chrono::steady_clock::now();
+  Lines lines = RunSession();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  other->Rollback();
+  EXPECT_LT(seconds, 4.0);
+  EXPECT_EQ(results_.results, Lines{"Failed"}) << Join(lines, "\n");
+  EXPECT_EQ(Count(lines, "Cannot write to the SQLite database \"" + targetFile_ + "\": database is locked"), 1)
+      << Join(lines, "\n");
+  EXPECT_FALSE(FileExists(BadFile("items")));
+  EXPECT_EQ(CommittedItems(), "0 ..");
+}
+
+TEST_F(SessionFaultTest, BadRecordFileOnAFullDiskEndsTheItemNamingTheFile) {
   // Rows 11..13 break the target's constraint and go to the bad-record file, which cannot be
   // written.
   Mysql("update items set name = null where id between 11 and 13");
@@ -170,7 +249,9 @@ TEST_F(SessionFaultTest, BadRecordFileOnAFullDiskFailsTheItemNamingTheFile) {
   TScopedWriteFault full({.pathContains = "_bad.csv", .bytesThatFit = 0});
   Lines lines = RunSession();
   EXPECT_GT(full.Failures(), 0);
-  EXPECT_EQ(results_.results, Lines{"Failed"}) << Join(lines, "\n");
+  // The good rows were committed before the file was closed: they stay and count.
+  EXPECT_EQ(results_.results, Lines{"Partly"}) << Join(lines, "\n");
+  EXPECT_EQ(results_.rows, std::vector<int64_t>{2497});
   EXPECT_TRUE(Has(lines, "Cannot write file \"" + BadFile("items") + "\". " + std::strerror(ENOSPC)))
       << Join(lines, "\n");
 }

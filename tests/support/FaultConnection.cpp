@@ -10,9 +10,9 @@ namespace tabuvert::test {
 
 // ---- TFaultState ----
 
-void TFaultState::FailAt(TFaultPoint point, int64_t n, std::string message, std::string sqlContains) {
+void TFaultState::FailAt(TFaultPoint point, int64_t n, std::string message, std::string sqlContains, ErrorKind kind) {
   std::lock_guard lock(mutex_);
-  faults_.push_back({point, n < 1 ? 1 : n, std::move(message), std::move(sqlContains)});
+  faults_.push_back({point, n < 1 ? 1 : n, std::move(message), std::move(sqlContains), kind});
 }
 
 void TFaultState::Clear() {
@@ -32,6 +32,7 @@ int TFaultState::Fired() const {
 
 void TFaultState::Check(TFaultPoint point, const std::string &sql) {
   std::string message;
+  ErrorKind kind = ErrorKind::General;
   bool fire = false;
   {
     std::lock_guard lock(mutex_);
@@ -41,13 +42,14 @@ void TFaultState::Check(TFaultPoint point, const std::string &sql) {
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
       if (it->point != point || it->remaining > 0) continue;
       message = std::move(it->message);
+      kind = it->kind;
       faults_.erase(it);
       ++fired_;
       fire = true;
       break;
     }
   }
-  if (fire) throw Error(message);
+  if (fire) throw Error(message, kind);
 }
 
 namespace {

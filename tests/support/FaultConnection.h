@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "db/access/ProviderRegistry.h"
+#include "platform/Error.h"
 
 namespace tabuvert {
 class TDBConnection;
@@ -37,8 +38,10 @@ class TFaultState {
 public:
   // The n-th call (1-based, counted from now) at the point raises Error(message) once.
   // With sqlContains, only statements whose text holds it (any case) count, for Execute and
-  // Fetch; a commit has no text.
-  void FailAt(TFaultPoint point, int64_t n, std::string message, std::string sqlContains = {});
+  // Fetch; a commit has no text. The error raised is of the given kind (ErrorKind::Target for
+  // what SQLite reports about the database itself: a full disk, a locked or read-only file).
+  void FailAt(TFaultPoint point, int64_t n, std::string message, std::string sqlContains = {},
+              ErrorKind kind = ErrorKind::General);
   // Disarms every fault not yet fired.
   void Clear();
   // Calls at the point since the state was made (all statements), and faults fired so far.
@@ -54,6 +57,7 @@ private:
     int64_t remaining;
     std::string message;
     std::string sqlContains;
+    ErrorKind kind;
   };
   mutable std::mutex mutex_;
   std::vector<Fault> faults_;
@@ -70,8 +74,9 @@ class TScopedFaultInjection {
 public:
   explicit TScopedFaultInjection(const std::string &providerName);
 
-  void FailAt(TFaultPoint point, int64_t n, std::string message, std::string sqlContains = {}) {
-    state_->FailAt(point, n, std::move(message), std::move(sqlContains));
+  void FailAt(TFaultPoint point, int64_t n, std::string message, std::string sqlContains = {},
+              ErrorKind kind = ErrorKind::General) {
+    state_->FailAt(point, n, std::move(message), std::move(sqlContains), kind);
   }
   void Clear() { state_->Clear(); }
   int64_t Calls(TFaultPoint point) const { return state_->Calls(point); }
