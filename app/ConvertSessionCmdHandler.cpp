@@ -2,12 +2,14 @@
 
 #include "app/AppPlugins.h"
 #include "app/TerminalProgress.h"
+#include "engine/Converter.h"
 #include "engine/LogConvertOutputer.h"
 #include "engine/Outputer.h"
 #include "engine/SessionExecutor.h"
 #include "options/ConvertSession.h"
 #include "options/SessionObjectFactory.h"
 #include "platform/Error.h"
+#include "platform/StopSignal.h"
 
 namespace tabuvert {
 
@@ -37,6 +39,9 @@ public:
 bool TConvertSessionCmdHandler::RunWithSessionLayer(TDBToDBSessionObjectFactory *factory,
                                                     const std::string &sessionFile, const std::string &logFile) {
   if (!factory) throw Error("session file: " + sessionFile + " can not run: there is no session object factory.");
+  // SIGINT and SIGTERM stop the run between records; after one, no further session starts.
+  InstallStopSignals();
+  if (StopSignalReceived()) return false;
   std::unique_ptr<TConvertSession> session = factory->LoadSession(sessionFile);
   std::unique_ptr<TLogConvertOutputer> logOutputer = factory->CreateLogOutputer(sessionFile, logFile);
   std::unique_ptr<TConvertSessionExecutor> executor = factory->CreateSessionExecutor(sessionFile);
@@ -54,7 +59,16 @@ bool TConvertSessionCmdHandler::RunWithSessionLayer(TDBToDBSessionObjectFactory 
   executor->SetSession(session.get());
   executor->SetOutputer(outputer);
   executor->SetBatchOutputer(&results);
+  TConvertSessionExecutor *running = executor.get();
+  executor->Converter().SetProcessMessages([running, stopped = false]() mutable {
+    if (!stopped && StopSignalReceived()) {
+      stopped = true;
+      running->Stop();
+    }
+  });
   bool ran = executor->Execute();
+  if (int signal = StopSignalReceived())
+    logOutputer->OutputLine(std::string("The run was stopped by the signal ") + StopSignalName(signal) + ".");
 
   executor.reset();
   progress.reset();

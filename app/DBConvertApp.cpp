@@ -8,6 +8,7 @@
 #include "db/access/DBConnection.h"
 #include "platform/ConvertSettings.h"
 #include "platform/KnownFolders.h"
+#include "platform/StopSignal.h"
 
 namespace tabuvert {
 
@@ -119,6 +120,8 @@ bool TDBConvertApp::RunCommandLine() {
   processor.SetTargetConvertFactory(targetConvertFactory_.get());
   bool result = processor.Execute();
   SetExitCode(int(processor.Outcome().Code()));
+  // Stopped by SIGINT or SIGTERM: the shell's code for it (128 + the signal).
+  if (int signal = StopSignalReceived()) SetExitCode(128 + signal);
   return result;
 }
 

@@ -7,6 +7,8 @@
 
 #include "base/Log.h"
 #include "db/access/DBConnection.h"
+#include "platform/FileUtil.h"
+#include "platform/NameValueList.h"
 #include "platform/StrUtil.h"
 
 namespace tabuvert {
@@ -23,19 +25,48 @@ std::string PragmaValue(TDBConnection &conn, const std::string &pragma) {
   return v;
 }
 
+// The file beside the database that holds its own modes while a run has it in WAL mode.
+std::string ModeMarker(const TDBConnection &conn) { return conn.Database() + "-tabuvert-mode"; }
+
+bool IsRollbackMode(const std::string &mode) { return mode == "delete" || mode == "truncate" || mode == "persist"; }
+bool IsSynchronousValue(const std::string &v) { return v.size() == 1 && v[0] >= '0' && v[0] <= '3'; }
+
 } // namespace
 
 void TSqliteWriter::BeforeClearTable() {
+  TDBConnection &conn = *Connection();
   try {
-    PragmaValue(*Connection(), "busy_timeout=" + std::to_string(BusyMs()));
+    PragmaValue(conn, "busy_timeout=" + std::to_string(BusyMs()));
   } catch (const std::exception &e) {
     GlobalLog().Debug(std::string("Cannot set the busy timeout: ") + e.what());
+  }
+  RestoreInterruptedModes(conn);
+}
+
+void TSqliteWriter::RestoreInterruptedModes(TDBConnection &conn) {
+  const std::string marker = ModeMarker(conn);
+  std::string text;
+  if (!TryReadFile(marker, text)) return;
+  NameValueList values;
+  values.SetText(text);
+  const std::string mode = LowerCase(values.Value("journal_mode"));
+  const std::string sync = values.Value("synchronous");
+  try {
+    if (conn.InTransaction()) return;
+    if (IsRollbackMode(mode) && PragmaValue(conn, "journal_mode") == "wal") {
+      if (IsSynchronousValue(sync)) conn.ExecSQL("pragma synchronous=" + sync);
+      if (PragmaValue(conn, "journal_mode=" + mode) != mode) return; // held by another connection: next time
+      GlobalLog().Info("The SQLite file \"" + conn.Database() + "\" is back in its own journal mode (" + mode +
+                       "), which an interrupted run had left in WAL mode.");
+    }
+    DeleteFile(marker);
+  } catch (const std::exception &e) {
+    GlobalLog().Debug(std::string("SQLite file stays in WAL mode: ") + e.what());
   }
 }
 
 void TSqliteWriter::BeforeTransactions(TDBConnection &conn, int commitInterval) {
-  // What an earlier item that ended without AfterWork saved is not restored: the file it
-  // left in WAL mode is no rollback-journal file now, and stays so.
+  // A file an earlier run left in WAL mode was restored from its marker in BeforeClearTable.
   savedJournalMode_.clear();
   savedSynchronous_.clear();
   if (commitInterval <= 0) return;
@@ -44,6 +75,9 @@ void TSqliteWriter::BeforeTransactions(TDBConnection &conn, int commitInterval) 
     std::string mode = PragmaValue(conn, "journal_mode");
     if (mode != "delete" && mode != "truncate" && mode != "persist") return;
     std::string sync = PragmaValue(conn, "synchronous");
+    // Written before the switch, so that a run that never gets to switch back (killed, a full
+    // disk, a lost source) leaves the next run what to restore.
+    WriteFileText(ModeMarker(conn), "journal_mode=" + mode + "\r\nsynchronous=" + sync + "\r\n");
     // A file that another connection holds is not waited for here: it keeps its mode, and the
     // first row waits once.
     PragmaValue(conn, "busy_timeout=0");
@@ -51,11 +85,15 @@ void TSqliteWriter::BeforeTransactions(TDBConnection &conn, int commitInterval) 
     try {
       wal = PragmaValue(conn, "journal_mode=wal");
     } catch (const std::exception &) {
+      DeleteFile(ModeMarker(conn));
       PragmaValue(conn, "busy_timeout=" + std::to_string(BusyMs()));
       throw;
     }
     PragmaValue(conn, "busy_timeout=" + std::to_string(BusyMs()));
-    if (wal != "wal") return;
+    if (wal != "wal") {
+      DeleteFile(ModeMarker(conn));
+      return;
+    }
     savedJournalMode_ = mode;
     savedSynchronous_ = sync;
     conn.ExecSQL("pragma synchronous=normal");
@@ -73,7 +111,7 @@ void TSqliteWriter::AfterTransactions(TDBConnection &conn) {
     // Values read back from the file itself: "0".."3" for synchronous, a mode word for the journal.
     if (!sync.empty() && sync.find_first_not_of("0123") == std::string::npos)
       conn.ExecSQL("pragma synchronous=" + sync);
-    PragmaValue(conn, "journal_mode=" + mode);
+    if (PragmaValue(conn, "journal_mode=" + mode) == mode) DeleteFile(ModeMarker(conn));
   } catch (const std::exception &e) {
     GlobalLog().Debug(std::string("SQLite file stays in WAL mode: ") + e.what());
   }

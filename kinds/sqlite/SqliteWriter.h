@@ -4,7 +4,9 @@
 // written in WAL mode with synchronous=NORMAL, so that a commit does not wait for the disk;
 // after the last commit the file goes back to its own modes (which checkpoints the WAL and
 // removes it). With one commit per item the file keeps its modes: WAL would only add a
-// second copy of every page.
+// second copy of every page. While the file is switched, a marker beside it
+// ("<file>-tabuvert-mode") holds its own modes, so that a run that cannot switch back (killed,
+// a full disk) leaves them to the next run, which restores them before it writes.
 #include <algorithm>
 #include <string>
 
@@ -17,6 +19,7 @@ public:
   void ChooseStrategy() override { strategyName_ = "one_by_one"; }
   // Sets the connection's busy timeout to BusyTimeout, so that a locked file is waited for
   // once, by the first statement that meets the lock, which then ends the item.
+  // Also restores the modes an interrupted run left in the marker.
   void BeforeClearTable() override;
   // Switches a plain file in a rollback-journal mode (delete, truncate, persist) to WAL when
   // commitInterval > 0; memory databases, WAL files and files without a journal stay as they
@@ -27,6 +30,7 @@ public:
   void AfterTransactions(TDBConnection &connection) override;
 
 private:
+  void RestoreInterruptedModes(TDBConnection &conn);
   int BusyMs() const { return std::max(0, BusyTimeout()) * 1000; }
 
   // Set while the file is switched to WAL.

@@ -3,6 +3,7 @@
 // happened, and the exit code tells the outcome.
 #include "E2eFixture.h"
 
+#include <algorithm>
 #include <regex>
 
 using namespace tabuvert;
@@ -169,6 +170,68 @@ TEST_F(E2eSessions, PartlyConvertedItemGivesExitCodeOne) {
     told = told || line.ends_with(".  1 rows can not convert.");
   EXPECT_TRUE(told) << ::testing::PrintToString(log);
   EXPECT_EQ(TargetCount("customers"), 2000);
+}
+
+// A run stopped by SIGINT or SIGTERM stops as the stop button would: the open batch is
+// committed, the log says why, the file is back in its own journal mode and the exit code is
+// the shell's. After kill -9 the next run restores the file's own mode.
+TEST_F(E2eSessions, SignalsStopTheRunAndTheFileKeepsItsOwnJournalMode) {
+  Source().Exec("drop table if exists big");
+  Source().Exec("create table big (id int primary key, name varchar(20))");
+  Source().Exec("insert into big select seq, concat('row ', seq) from seq_1_to_300000");
+  CreateTargetTable("big", "big");
+  const std::string session = WriteSession("big.uld", TableSession(Db(), "big", "big", 1));
+  const std::string marker = target + "-tabuvert-mode";
+  auto runSignalled = [&](int signal) {
+    DeleteFile(d.File("run.log"));
+    ToolOptions options;
+    options.whileRunning = [&](pid_t pid) {
+      // The marker appears when the rows start; the copy of all rows takes far longer.
+      for (int i = 0; i < 2000 && !FileExists(marker); ++i)
+        usleep(10000);
+      kill(pid, signal);
+    };
+    return RunTool({"logfile=" + d.File("run.log"), "session=" + session}, work.Path(), config.Path(), options);
+  };
+  auto sqliteText = [&](const std::string &sql) {
+    auto rows = SqliteRows(target, sql);
+    return rows.empty() || rows[0].empty() ? std::string() : rows[0][0].text;
+  };
+  auto loggedTotal = [&]() -> std::string {
+    for (const auto &line : Log())
+      if (line.find("Total Convert Records: ") != std::string::npos)
+        return line.substr(line.find("Total Convert Records: ") + 23);
+    return "none";
+  };
+  for (int signal : {SIGINT, SIGTERM}) {
+    const std::string name = signal == SIGINT ? "SIGINT" : "SIGTERM";
+    SCOPED_TRACE(name);
+    ToolRun r = runSignalled(signal);
+    EXPECT_EQ(r.exitCode, 128 + signal) << r.output;
+    auto log = Log();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string &l) {
+      return l.ends_with("The run was stopped by the signal " + name + ".");
+    })) << ::testing::PrintToString(log);
+    EXPECT_EQ(sqliteText("pragma journal_mode"), "delete");
+    EXPECT_FALSE(FileExists(target + "-wal"));
+    EXPECT_FALSE(FileExists(marker));
+    EXPECT_EQ(sqliteText("pragma integrity_check"), "ok");
+    EXPECT_EQ(sqliteText("select count(*) from big"), loggedTotal()) << ::testing::PrintToString(log);
+    EXPECT_NE(loggedTotal(), "300000");
+  }
+
+  // Killed outright, the run leaves the file in WAL mode with its own mode in the marker.
+  ToolRun killed = runSignalled(SIGKILL);
+  EXPECT_EQ(killed.exitCode, 128 + SIGKILL);
+  EXPECT_TRUE(FileExists(marker));
+  EXPECT_EQ(sqliteText("pragma journal_mode"), "wal");
+  EXPECT_EQ(sqliteText("pragma integrity_check"), "ok");
+  Source().Exec("delete from big where id > 10");
+  ToolRun next = RunSession(session);
+  EXPECT_EQ(next.exitCode, 0) << ::testing::PrintToString(Log());
+  EXPECT_EQ(sqliteText("pragma journal_mode"), "delete");
+  EXPECT_FALSE(FileExists(marker));
+  EXPECT_EQ(sqliteText("select count(*) from big"), "10");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // folder, with its configuration under a given home and no display.
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,8 @@ struct ToolRun {
 struct ToolOptions {
   std::string stdinText;                                // given on standard input
   std::vector<std::pair<std::string, std::string>> env; // set in the child
+  // Called with the child's process id once it runs (to signal it), before its output is read.
+  std::function<void(pid_t)> whileRunning;
 };
 
 inline ToolRun RunTool(const std::vector<std::string> &args, const std::string &cwd, const std::string &configHome,
@@ -62,6 +65,7 @@ inline ToolRun RunTool(const std::vector<std::string> &args, const std::string &
     (void)ignored;
   }
   close(in[1]);
+  if (options.whileRunning) options.whileRunning(pid);
   ToolRun r;
   char buf[4096];
   ssize_t n;
