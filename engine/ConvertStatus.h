@@ -17,6 +17,7 @@ public:
   TConvertStatusEvent OnConvertError;   // ErrorText holds a new failure
   TConvertStatusEvent OnConvertStopped; // MessageText tells why the item stopped early
   TConvertStatusEvent OnRecordDone;     // after each record
+  TConvertStatusEvent OnConvertNotice;  // NoticeText tells something about the target
 
   int64_t Total = -1;    // rows the reader counted; -1 when unknown
   int64_t Converted = 0; // rows read so far minus errors, never below 0
@@ -27,6 +28,7 @@ public:
   std::string ErrorText;   // the latest failure
   std::string SourceText;  // what is read
   std::string TargetText;  // what is written
+  std::string NoticeText;  // the latest notice of the writer (a table emptied, the rows left)
 
   // Zeroes the counters, empties the texts and sets the start time (Total is kept).
   void Reset();
@@ -36,6 +38,7 @@ public:
   void ConvertError() { Fire(OnConvertError); }
   void ConvertStopped() { Fire(OnConvertStopped); }
   void RecordDone() { Fire(OnRecordDone); }
+  void ConvertNotice() { Fire(OnConvertNotice); }
 
   // Milliseconds of the monotonic clock.
   static double TickCount();

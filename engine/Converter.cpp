@@ -135,6 +135,11 @@ void TGridDataConverter::Init() {
   assert(reader_ && writer_); // the item's Prepare made both
   log.Debug("TGridDataConverter.Init BadFileCreator");
   errorsToAllow_ = item_->GetErrorsToAllow();
+  writer_->SetNoticeSink([this](const std::string &text) {
+    status_->NoticeText = text;
+    status_->ConvertNotice();
+    GlobalLog().Info(text);
+  });
   status_->SourceText = reader_->GetSourceText();
   status_->TargetText = writer_->GetDescription();
 
@@ -199,6 +204,7 @@ void TGridDataConverter::EndConvert() {
 }
 
 void TGridDataConverter::Finalize() {
+  if (writer_) writer_->SetNoticeSink(nullptr);
   if (badFile_) badFile_->Finish();
   badFile_ = nullptr;
   if (reader_) reader_->Close();

@@ -1,5 +1,6 @@
 #include "engine/DBWriter.h"
 
+#include "base/Log.h"
 #include "db/access/DBConnection.h"
 #include "engine/WriteStrategy.h"
 #include "platform/Error.h"
@@ -45,28 +46,54 @@ void TUniDBWriter::BeforeWork() {
   if (!query_) throw Error("The writer has no connection.");
   BeforeClearTable();
   if (skip_) return;
-  if (WriteMode() == "replace") {
-    std::string sql = sqlCreator_->GetTruncateStatement();
-    try {
-      connection_->ExecSQL(sql);
-    } catch (const std::exception &) {
-      sql = sqlCreator_->GetDeleteStatement();
+  const bool replace = WriteMode() == "replace";
+  // Emptying and filling in one transaction: a failure leaves the old rows in place.
+  const bool oneTransaction = replace && ClearsInItemTransaction();
+  try {
+    if (replace) {
+      if (oneTransaction) {
+        if (connection_->InTransaction()) connection_->Rollback();
+        connection_->StartTransaction();
+      }
+      std::string sql = sqlCreator_->GetTruncateStatement();
+      int64_t deleted = -1;
       try {
-        connection_->ExecSQL(sql);
+        deleted = connection_->ExecSQL(sql);
+      } catch (const std::exception &) {
+        sql = sqlCreator_->GetDeleteStatement();
+        try {
+          deleted = connection_->ExecSQL(sql);
+        } catch (const std::exception &e) {
+          throw Error(sql + "\r\n" + e.what(), ErrorKind::Write);
+        }
+      }
+      const std::string table = sqlCreator_->GetQualifiedTableName();
+      const std::string rows = deleted >= 0 ? " (" + std::to_string(deleted) + " rows)" : std::string();
+      Notice(oneTransaction ? "Replace: the rows of " + table + rows +
+                                  " are deleted in the transaction that writes the new rows; a failure keeps them."
+                            : "Replace: the table " + table + " was emptied" + rows + " and committed.");
+    }
+    AfterClearTable();
+    ChooseStrategy();
+    strategy_ = CreateWriteExecutor(strategyName_);
+    strategy_->SetSqlCreator(sqlCreator_.get());
+    strategy_->SetFieldNames(&FieldNames());
+    strategy_->SetHooks(this);
+    strategy_->SetCommitCount(commitCount_);
+    strategy_->SetTakesOpenTransaction(oneTransaction);
+    strategy_->SetDataSet(query_.get());
+    strategy_->Start();
+  } catch (...) {
+    strategy_.reset();
+    if (oneTransaction) {
+      try {
+        if (connection_->InTransaction()) connection_->Rollback();
       } catch (const std::exception &e) {
-        throw Error(sql + "\r\n" + e.what(), ErrorKind::Write);
+        GlobalLog().Error(std::string("Rollback failed: ") + e.what());
       }
     }
+    throw;
   }
-  AfterClearTable();
-  ChooseStrategy();
-  strategy_ = CreateWriteExecutor(strategyName_);
-  strategy_->SetSqlCreator(sqlCreator_.get());
-  strategy_->SetFieldNames(&FieldNames());
-  strategy_->SetHooks(this);
-  strategy_->SetCommitCount(commitCount_);
-  strategy_->SetDataSet(query_.get());
-  strategy_->Start();
 }
 
 // Without a strategy no row of the item can be written: the item ends at its first row.
@@ -96,6 +123,7 @@ void TUniDBWriter::AfterWork() {
       s->Finish();
     } catch (const Error &e) {
       committed_ = s->CommittedRows();
+      TellRowsLeft();
       if (e.kind() == ErrorKind::Target) RaiseTarget(e);
       throw;
     }
@@ -123,6 +151,21 @@ void TUniDBWriter::AbortWork(bool finish) {
   std::unique_ptr<TDBWriteExecutor> s = std::move(strategy_);
   s->Abort(true);
   committed_ = s->CommittedRows();
+  TellRowsLeft();
+}
+
+void TUniDBWriter::TellRowsLeft() {
+  if (WriteMode() != "replace" || !connection_) return;
+  const std::string table = sqlCreator_->GetQualifiedTableName();
+  try {
+    std::unique_ptr<TDBQuery> q = connection_->CreateQuery();
+    q->SetSQL("select count(*) from " + table);
+    q->Open();
+    Notice("After the failure the table " + table + " holds " + q->Fields(0).AsString() + " rows.");
+    q->Close();
+  } catch (const std::exception &e) {
+    Notice("After the failure the rows of " + table + " cannot be counted: " + e.what());
+  }
 }
 
 int64_t TUniDBWriter::CommittedRows() const { return strategy_ ? strategy_->CommittedRows() : committed_; }

@@ -88,6 +88,10 @@ public:
   virtual void BeforeClearTable() {}
   virtual void AfterClearTable() {}
   virtual void AfterAfterWork() {}
+  // Mode "replace" empties the table in the transaction that writes the rows, which the
+  // write strategy then takes over (with one commit per item); base: false, the table is
+  // emptied and committed first.
+  virtual bool ClearsInItemTransaction() const { return false; }
 
   const std::string &StrategyName() const { return strategyName_; }
   TDBWriteExecutor *Strategy() const { return strategy_.get(); }
@@ -103,6 +107,8 @@ protected:
 private:
   // "Cannot write to the <provider> database "<database>": " + the message, ErrorKind::Target.
   [[noreturn]] void RaiseTarget(const std::exception &e) const;
+  // Mode "replace", after a failure: tells how many rows the table now holds.
+  void TellRowsLeft();
 
   TDBConnection *connection_ = nullptr;
   int64_t committed_ = -1; // what the last strategy committed, once it ended

@@ -3,6 +3,7 @@
 // BeginRecord, SetValue for each write column in order (0-based write positions), Write.
 // BeforeWork and AfterWork bracket the records of one conversion item.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,18 @@ public:
   // Rows committed to the target since BeforeWork (the rows it holds for good); -1 when the
   // writer cannot tell, and the record loop counts the rows handed to it instead.
   virtual int64_t CommittedRows() const { return -1; }
+
+  // Receives what the writer tells the run's log about the target (a table emptied, the rows
+  // it holds after a failure); the record loop sets it.
+  void SetNoticeSink(std::function<void(const std::string &)> sink) { notice_ = std::move(sink); }
+
+protected:
+  void Notice(const std::string &text) {
+    if (notice_) notice_(text);
+  }
+
+private:
+  std::function<void(const std::string &)> notice_;
 };
 
 } // namespace tabuvert

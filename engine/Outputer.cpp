@@ -34,7 +34,10 @@ void TConvertOutputer::BindStatus() {
   status_->OnConvertBegin = [this](TConvertStatus &s) { OnConvertBegin(s); };
   status_->OnConvertEnd = [this](TConvertStatus &s) { OnConvertEnd(s); };
   status_->OnRecordDone = [this](TConvertStatus &s) { OnRecordDone(s); };
+  status_->OnConvertNotice = [this](TConvertStatus &s) { OnConvertNotice(s); };
 }
+
+void TConvertOutputer::OnConvertNotice(TConvertStatus &status) { OutputLine(status.NoticeText); }
 
 void TConvertOutputer::UnbindStatus() {
   if (!status_) return;
@@ -43,6 +46,7 @@ void TConvertOutputer::UnbindStatus() {
   status_->OnConvertBegin = nullptr;
   status_->OnConvertEnd = nullptr;
   status_->OnRecordDone = nullptr;
+  status_->OnConvertNotice = nullptr;
 }
 
 double TConvertOutputer::ElapsedMs(const TConvertStatus &status) {

@@ -53,6 +53,8 @@ public:
   virtual void OnConvertBegin(TConvertStatus &) {}
   virtual void OnConvertEnd(TConvertStatus &) {}
   virtual void OnRecordDone(TConvertStatus &) {}
+  // NoticeText holds what the writer tells about the target; shown as an output line.
+  virtual void OnConvertNotice(TConvertStatus &status);
 
   // Milliseconds since the status's start: up to its end time once set, else up to now.
   static double ElapsedMs(const TConvertStatus &status);

@@ -338,14 +338,18 @@ void TOneByOneExecutor::Start() {
   dateTrace_.clear();
   pending_ = committed_ = 0;
   batchSize_ = commitCount_ ? *commitCount_ : std::max(1, helper_->GetCommitCount());
-  // A transaction left open by an earlier item is discarded.
-  if (helper_->UseTransaction() && conn.InTransaction()) conn.Rollback();
+  // A transaction left open by an earlier item is discarded; one the writer began is the item's.
+  const bool takeOver = takesOpenTransaction_ && helper_->UseTransaction() && conn.InTransaction();
+  if (!takeOver && helper_->UseTransaction() && conn.InTransaction()) conn.Rollback();
   if (q.Prepared()) q.Unprepare();
   q.SetSQL(Creator().GetWriteStatement());
   if (helper_->UseTransaction()) Hooks().BeforeTransactions(conn, batchSize_);
   try {
     q.Prepare();
-    if (helper_->UseTransaction()) transaction_.Begin(conn);
+    if (takeOver)
+      transaction_.Adopt(conn);
+    else if (helper_->UseTransaction())
+      transaction_.Begin(conn);
     params_.clear();
     for (size_t i = 0; i < (names_ ? names_->size() : 0); ++i)
       params_.push_back(&q.ParamByName(Creator().GetParamName(i)));

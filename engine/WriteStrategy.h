@@ -34,6 +34,9 @@ public:
   // Rows between two commits for a strategy that commits between rows, before Start; 0: one
   // commit when the item ends; nullopt (the default): the dialect helper's GetCommitCount.
   void SetCommitCount(std::optional<int> rows) { commitCount_ = rows; }
+  // The writer began the item's transaction (and emptied the table in it): a strategy that
+  // commits between rows takes it over as its first transaction instead of discarding it.
+  void SetTakesOpenTransaction(bool on) { takesOpenTransaction_ = on; }
   int BatchSize() const { return batchSize_; }
 
   virtual void Start() {}
@@ -63,6 +66,7 @@ protected:
   TSqlCreator *sqlCreator_ = nullptr;
   TWriteHooks *hooks_ = nullptr;
   std::optional<int> commitCount_;
+  bool takesOpenTransaction_ = false;
 };
 
 // The strategy of a name; unknown names give "one_by_one".

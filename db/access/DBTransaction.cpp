@@ -27,6 +27,12 @@ void TDBTransaction::Begin(TDBConnection &connection) {
   connection_ = &connection;
 }
 
+void TDBTransaction::Adopt(TDBConnection &connection) {
+  if (connection_) throw Error("The transaction has already begun");
+  if (!connection.InTransaction()) throw Error("No open transaction to take over");
+  connection_ = &connection;
+}
+
 void TDBTransaction::Commit() {
   if (!connection_) return;
   if (connection_->InTransaction()) connection_->Commit();

@@ -24,6 +24,9 @@ public:
   // already ended (some failed statements end it) is let go without a commit. When the
   // commit raises, the transaction stays held, so that the destructor rolls it back.
   void Commit();
+  // Holds the transaction open on the connection (not owned), begun elsewhere. Raises when
+  // this guard holds one already or the connection has none open.
+  void Adopt(TDBConnection &connection);
   // Rolls back the held transaction now and lets it go; raises what the connection raises.
   void Rollback();
   bool Active() const { return connection_ != nullptr; }

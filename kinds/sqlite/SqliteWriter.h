@@ -21,6 +21,8 @@ public:
   // once, by the first statement that meets the lock, which then ends the item.
   // Also restores the modes an interrupted run left in the marker.
   void BeforeClearTable() override;
+  // With one commit per item, "replace" empties the table in that one transaction.
+  bool ClearsInItemTransaction() const override { return CommitCount() && *CommitCount() == 0; }
   // Switches a plain file in a rollback-journal mode (delete, truncate, persist) to WAL when
   // commitInterval > 0; memory databases, WAL files and files without a journal stay as they
   // are, and any refusal leaves the file as it was.

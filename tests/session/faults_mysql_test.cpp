@@ -60,12 +60,13 @@ protected:
     factory_->SetContext(ctx_);
   }
   // Runs a table-to-table session from items to items; the run's log lines.
-  Lines RunSession() {
+  Lines RunSession(int loadType = 0) {
     std::string file = dir_.File("items.uld");
     WriteFileText(file, "[Load]\r\nConvertType=TableToTable\r\nSourceType=Table\r\nDestType=Table\r\n"
                         "SourceSchema=" +
-                            SourceDB() +
-                            "\r\nSourceTable=items\r\nDestSchema=\r\nDestTable=items\r\nLoadType=0\r\n"
+                            SourceDB() + "\r\nSourceTable=items\r\nDestSchema=\r\nDestTable=items\r\nLoadType=" +
+                            IntToStr(loadType) +
+                            "\r\n"
                             "LoadRowsType=All\r\nLoadRows=0\r\nSkipRows=0\r\nErrorsToAllow=50\r\n");
     std::unique_ptr<TConvertSession> session = factory_->LoadSession(file);
     auto exec = factory_->CreateSessionExecutor(file);
@@ -254,4 +255,35 @@ TEST_F(SessionFaultTest, BadRecordFileOnAFullDiskEndsTheItemNamingTheFile) {
   EXPECT_EQ(results_.rows, std::vector<int64_t>{2497});
   EXPECT_TRUE(Has(lines, "Cannot write file \"" + BadFile("items") + "\". " + std::strerror(ENOSPC)))
       << Join(lines, "\n");
+}
+
+// Replace tells that it emptied the table and, after a failure, what the table holds; with one
+// commit per item the emptying is part of the item's transaction, so the old rows survive.
+TEST_F(SessionFaultTest, ReplaceThatFailsTellsWhatTheTableHolds) {
+  struct Case {
+    int commitCount;
+    std::string emptied, left, committed;
+  } cases[] = {
+      {-1, "Replace: the table [items] was emptied (3 rows) and committed.",
+       "After the failure the table [items] holds 1000 rows.", "1000 1..1000"},
+      {0,
+       "Replace: the rows of [items] (3 rows) are deleted in the transaction that writes the new rows; a failure "
+       "keeps them.",
+       "After the failure the table [items] holds 3 rows.", "3 9001..9003"},
+  };
+  Sqlite("create table items (id integer primary key, name text)");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.commitCount);
+    Sqlite("delete from items");
+    Sqlite("insert into items values (9001, 'old'), (9002, 'old'), (9003, 'old')");
+    results_ = TItemResults();
+    SetCommitCount(c.commitCount);
+    sqliteFaults_.FailAt(TFaultPoint::Execute, 1500, "database or disk is full", "insert into", ErrorKind::Target);
+    Lines lines = RunSession(1);
+    EXPECT_EQ(Count(lines, c.emptied), 1) << Join(lines, "\n");
+    EXPECT_EQ(Count(lines, c.left), 1) << Join(lines, "\n");
+    EXPECT_EQ(CommittedItems(), c.committed);
+    EXPECT_EQ(JournalMode(), "delete");
+    target_->GetConnection().Connect();
+  }
 }

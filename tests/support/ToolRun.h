@@ -21,7 +21,7 @@ struct ToolOptions {
   std::string stdinText;                                // given on standard input
   std::vector<std::pair<std::string, std::string>> env; // set in the child
   // Called with the child's process id once it runs (to signal it), before its output is read.
-  std::function<void(pid_t)> whileRunning;
+  std::function<void(pid_t)> whileRunning = nullptr;
 };
 
 inline ToolRun RunTool(const std::vector<std::string> &args, const std::string &cwd, const std::string &configHome,
