@@ -64,3 +64,21 @@ TEST(ConvertSettings, CommitCountsByKindInAnyCase) {
   s.SetCommitCount("SQLITE", -1);
   EXPECT_EQ(s.CommitCount("Sqlite"), std::nullopt);
 }
+
+TEST(ConvertSettings, BusyTimeoutInSecondsWithItsDefault) {
+  test::TempDir dir;
+  const std::string ini = dir.File("config.ini");
+  const std::pair<std::string, int> cases[] = {
+      {"", 5},
+      {"[DBWrite]\nBusyTimeout=30\n", 30},
+      {"[DBWrite]\nBusyTimeout=0\n", 0},
+      {"[DBWrite]\nBusyTimeout=-1\n", 5},
+      {"[DBWrite]\nBusyTimeout=long\n", 5},
+      {"[DBRead]\nBusyTimeout=9\n", 5},
+  };
+  for (const auto &[text, seconds] : cases) {
+    SCOPED_TRACE(text);
+    WriteFileText(ini, text);
+    EXPECT_EQ(TConvertSettings::Load(ini).BusyTimeout, seconds);
+  }
+}
