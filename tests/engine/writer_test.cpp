@@ -353,6 +353,22 @@ TEST_F(SqliteWriterTest, UpsertUpdatesOnTheUpdateKeyOnly) {
   EXPECT_THROW(writer->BeforeWork(), Error);
 }
 
+// Several items written into one table: each item's rows are committed when it ends, so an
+// item that fails discards only its own rows, and the count is what the table holds.
+TEST_F(SqliteWriterTest, ItemsIntoOneTableCommitEachItemAndAFailedItemLosesOnlyItsOwnRows) {
+  Writer("create table many (v integer)");
+  writer->BeforeWork();
+  WriteRows(1, 4); // item 1
+  writer->CommitWork();
+  EXPECT_EQ(Rows(*observer, "select count(*) from many")[0][0], "3");
+  WriteRows(10, 12); // item 2 fails
+  writer->AbortWork(false);
+  WriteRows(20, 21); // item 3, the last
+  writer->AfterWork();
+  EXPECT_EQ(Rows(*observer, "select group_concat(v) from many")[0][0], "1,2,3,20");
+  EXPECT_EQ(writer->CommittedRows(), 4);
+}
+
 TEST_F(SqliteWriterTest, NoWriteColumnsFailsBeforeWork) {
   auto w = TRttiUtil::CreateObjectAs<TUniDBWriter>("USqliteWriter.TSqliteWriter");
   w->SetConnection(conn.get());
