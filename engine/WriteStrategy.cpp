@@ -373,8 +373,9 @@ void TOneByOneExecutor::WriteRecord(int64_t row) {
   const bool commitPoint = helper_->UseTransaction() && batchSize_ > 0 && (row + 1) % batchSize_ == 0;
   try {
     q.Execute();
-  } catch (const Error &e) {
-    if (e.kind() == ErrorKind::Target) throw Error(e.what(), ErrorKind::Target);
+  } catch (const std::exception &e) {
+    if (auto *error = dynamic_cast<const Error *>(&e); error && error->kind() == ErrorKind::Target)
+      throw Error(e.what(), ErrorKind::Target);
     if (row <= 20 && !dateTrace_.empty()) GlobalLog().Error("In TUniDBWriter.Write, All Date: " + dateTrace_);
     dateTrace_.clear();
     // A failed row is not rolled back: the transaction goes on, and its commit point still counts.
