@@ -186,8 +186,8 @@ TEST_F(E2eSessions, SignalsStopTheRunAndTheFileKeepsItsOwnJournalMode) {
     DeleteFile(d.File("run.log"));
     ToolOptions options;
     options.whileRunning = [&](pid_t pid) {
-      // The marker appears when the rows start; the copy of all rows takes far longer.
-      for (int i = 0; i < 2000 && !FileExists(marker); ++i)
+      // The WAL file appears with the first rows; the copy of all rows takes far longer.
+      for (int i = 0; i < 2000 && !FileExists(target + "-wal"); ++i)
         usleep(10000);
       kill(pid, signal);
     };
