@@ -18,12 +18,13 @@ namespace tabuvert {
 
 // ---- Session-file texts ----
 
+// Rows "include;source;dest" joined by "|"; "#" separates the fields of older files that have no
+// ";". A name holding one of ";|#" or a double quote is written in double quotes.
 TItemMapItems ParseTableMaps(std::string_view text) {
-  std::string t(text);
-  if (t.find(';') == std::string::npos) t = ReplaceAll(t, "#", ";");
+  const char sep = ContainsOutsideQuotes(text, ';') ? ';' : '#';
   TItemMapItems rows;
-  for (const std::string &part : Split(t, '|')) {
-    std::vector<std::string> f = Split(part, ';');
+  for (const std::string &part : SplitOutsideQuotes(text, '|')) {
+    std::vector<std::string> f = SplitQuotedFields(part, sep);
     TItemMapItem row;
     row.Include = MapTextToBool(f[0]);
     if (!row.Include) continue;
@@ -37,7 +38,8 @@ TItemMapItems ParseTableMaps(std::string_view text) {
 std::string FormatTableMaps(const TItemMapItems &rows) {
   std::string out;
   for (size_t i = 0; i < rows.size(); ++i)
-    out += (i ? "|" : "") + BoolToListStr(rows[i].Include) + ";" + rows[i].SourceName + ";" + rows[i].DestName;
+    out += (i ? "|" : "") + BoolToListStr(rows[i].Include) + ";" + QuoteFieldIf(rows[i].SourceName, ";|#") + ";" +
+           QuoteFieldIf(rows[i].DestName, ";|#");
   return out;
 }
 

@@ -108,9 +108,10 @@ std::vector<std::string> SplitBarList(std::string_view text) {
 
 std::vector<std::string> IncludedNamesOfTableMaps(std::string_view text) {
   std::vector<std::string> names;
-  for (const std::string &item : SplitBarList(text)) {
-    std::string entry = item.find(';') == std::string::npos ? ReplaceAll(item, "#", ";") : item;
-    std::vector<std::string> fields = Split(entry, ';');
+  const std::string t = Trim(text);
+  if (t.empty()) return names;
+  for (const std::string &item : SplitOutsideQuotes(t, '|')) {
+    std::vector<std::string> fields = SplitQuotedFields(item, ContainsOutsideQuotes(item, ';') ? ';' : '#');
     if (fields.size() < 2) continue;
     if (StrToBoolDef(Trim(fields[0]), false)) names.push_back(fields[1]);
   }

@@ -193,4 +193,93 @@ std::string EscapeControls(std::string_view text) {
   return out;
 }
 
+std::vector<std::string> SplitQuotedFields(std::string_view s, char sep) {
+  std::vector<std::string> fields;
+  std::string field;
+  size_t i = 0;
+  for (;;) {
+    field.clear();
+    if (i < s.size() && s[i] == '"') {
+      ++i;
+      while (i < s.size()) {
+        if (s[i] == '"') {
+          if (i + 1 < s.size() && s[i + 1] == '"') {
+            field += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        field += s[i++];
+      }
+    }
+    while (i < s.size() && s[i] != sep)
+      field += s[i++];
+    fields.push_back(field);
+    if (i >= s.size()) break;
+    ++i; // the separator
+  }
+  return fields;
+}
+
+std::string QuoteFieldIf(std::string_view field, std::string_view specials) {
+  if (field.find_first_of(specials) == std::string_view::npos && field.find('"') == std::string_view::npos)
+    return std::string(field);
+  return '"' + ReplaceAll(std::string(field), "\"", "\"\"") + '"';
+}
+
+std::vector<std::string> SplitOutsideQuotes(std::string_view s, char sep) {
+  std::vector<std::string> parts(1);
+  bool quoted = false;
+  bool fieldStart = true;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char ch = s[i];
+    if (quoted) {
+      parts.back() += ch;
+      if (ch == '"') {
+        if (i + 1 < s.size() && s[i + 1] == '"')
+          parts.back() += s[++i];
+        else
+          quoted = false;
+      }
+      continue;
+    }
+    if (ch == sep) {
+      parts.emplace_back();
+      fieldStart = true;
+      continue;
+    }
+    parts.back() += ch;
+    if (ch == '"' && fieldStart) quoted = true;
+    fieldStart = ch == ';' || ch == '|' || ch == '#';
+  }
+  return parts;
+}
+
+bool ContainsOutsideQuotes(std::string_view s, char c) {
+  bool quoted = false;
+  bool fieldStart = true;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char ch = s[i];
+    if (quoted) {
+      if (ch == '"') {
+        if (i + 1 < s.size() && s[i + 1] == '"')
+          ++i;
+        else
+          quoted = false;
+      }
+      continue;
+    }
+    if (ch == '"' && fieldStart) {
+      quoted = true;
+      fieldStart = false;
+      continue;
+    }
+    if (ch == c) return true;
+    fieldStart = ch == ';' || ch == '|' || ch == '#';
+  }
+  return false;
+}
+
 } // namespace tabuvert

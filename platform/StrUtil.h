@@ -21,6 +21,17 @@ std::string_view TrimView(std::string_view s);                // the same, as a 
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 std::vector<std::string> Split(std::string_view s, char sep); // keeps empty fields
+// Split, where a field that starts with '"' runs to its closing quote ("" inside stands for
+// one quote) and may hold sep; the quotes are removed. Fields without a leading quote are
+// taken as written.
+std::vector<std::string> SplitQuotedFields(std::string_view s, char sep);
+// A field for SplitQuotedFields: quoted (inner quotes doubled) when it holds any of specials
+// or a double quote, else as it is.
+std::string QuoteFieldIf(std::string_view field, std::string_view specials);
+// Split at sep outside double-quoted fields, each part kept as written (quotes included).
+std::vector<std::string> SplitOutsideQuotes(std::string_view s, char sep);
+// Whether c occurs in s outside double-quoted fields (as SplitQuotedFields reads them).
+bool ContainsOutsideQuotes(std::string_view s, char c);
 std::string Join(const std::vector<std::string> &parts, std::string_view sep);
 std::string ReplaceAll(std::string s, std::string_view from, std::string_view to);
 std::string ReplaceAllText(std::string_view s, std::string_view from, std::string_view to); // case-insensitive

@@ -1,6 +1,8 @@
 // Table maps, field maps and their session-file texts; the one-table item map.
 #include <gtest/gtest.h>
 
+#include "options/SourceOptions.h"
+
 #include "db/access/DBConnection.h"
 #include "engine/DBConvertObjectFactory.h"
 #include "kinds/sqlite/SqliteRegistration.h"
@@ -32,6 +34,13 @@ TEST(ItemMapTexts, TableMapsKeepTheIncludedRows) {
     EXPECT_EQ(ParseTableMaps(c.text), c.rows);
   }
   EXPECT_EQ(FormatTableMaps({{true, "orders", "sales"}, {false, "logs", "logs"}}), "-1;orders;sales|0;logs;logs");
+  // Names holding the separators or quotes are written quoted and read back as they were; old
+  // texts without quotes read as before.
+  const TItemMapItems odd = {{true, "semi;colon", "pipe|name"}, {true, "hash#tag", "say \"hi\""}, {true, "a b", "c"}};
+  const std::string written = FormatTableMaps(odd);
+  EXPECT_EQ(written, "-1;\"semi;colon\";\"pipe|name\"|-1;\"hash#tag\";\"say \"\"hi\"\"\"|-1;a b;c");
+  EXPECT_EQ(ParseTableMaps(written), odd);
+  EXPECT_EQ(IncludedNamesOfTableMaps(written), (std::vector<std::string>{"semi;colon", "hash#tag", "a b"}));
   // No include value: the empty text and a row without one cannot be read.
   for (const char *bad : {"", "-1;a;b|", "yes;a;b"})
     EXPECT_THROW(ParseTableMaps(bad), Error) << bad;
