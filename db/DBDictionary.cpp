@@ -60,6 +60,8 @@ void TDBDictionary::GetIndexes(const std::string &schema, const std::string &tab
 
 void TDBDictionary::GetConstraints(const std::string &, const std::string &, TTableInfo &) {}
 
+void TDBDictionary::GetForeignKeys(const std::string &, const std::string &, TTableInfo &) {}
+
 std::string TDBDictionary::GetConnectionDescription() const {
   if (!connection_) return "";
   std::string r;

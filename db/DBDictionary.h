@@ -41,6 +41,8 @@ public:
   virtual void GetIndexes(const std::string &schema, const std::string &table, TTableInfo &info);
   // Fills key and auto-increment flags; nothing here.
   virtual void GetConstraints(const std::string &schema, const std::string &table, TTableInfo &info);
+  // Fills ForeignKeys of the table's foreign keys, in name order; nothing here.
+  virtual void GetForeignKeys(const std::string &schema, const std::string &table, TTableInfo &info);
   virtual std::string NormalizeName(const std::string &name) const { return name; }
   // user@server:port:database, each part only when set, without a trailing ":".
   virtual std::string GetConnectionDescription() const;

@@ -14,6 +14,21 @@
 
 namespace tabuvert {
 
+// A foreign key of a table: its columns and the columns of the table they reference, in
+// key order, with the referential actions as the source names them ("CASCADE", "SET NULL",
+// "RESTRICT", "NO ACTION", "SET DEFAULT"; empty: the database's default).
+struct TForeignKeyInfo {
+  std::string Name;
+  std::vector<std::string> Columns;
+  std::string RefSchema; // empty: the table's own schema
+  std::string RefTable;
+  std::vector<std::string> RefColumns;
+  std::string OnDelete;
+  std::string OnUpdate;
+
+  bool operator==(const TForeignKeyInfo &) const = default;
+};
+
 class TTableInfo {
 public:
   inline static const std::string kUnique = "UNIQUE";
@@ -21,14 +36,19 @@ public:
 
   std::string Schema;
   std::string TableName;
-  std::vector<std::string> FieldNames; // table order
-  NameValueList FieldTypes;            // name=type, lower case with size: varchar(50), decimal(10,2), int
-  NameValueList NullFlags;             // name=flag (true: accepts nulls, as the dictionaries fill it)
-  NameValueList PrimaryKeys;           // name=flag (or the position in the key: 1, 2, ...)
-  NameValueList AutoIncrements;        // name=flag
-  NameValueList DefaultValues;         // name=default as the database reports it
-  NameValueList Indexes;               // index name=columns joined by "," in index order (no primary key)
-  NameValueList IndexTypes;            // index name=UNIQUE | NON_UNIQUE
+  std::vector<std::string> FieldNames;      // table order
+  NameValueList FieldTypes;                 // name=type, lower case with size: varchar(50), decimal(10,2), int
+  NameValueList NullFlags;                  // name=flag (true: accepts nulls, as the dictionaries fill it)
+  NameValueList PrimaryKeys;                // name=flag (or the position in the key: 1, 2, ...)
+  NameValueList AutoIncrements;             // name=flag
+  NameValueList DefaultValues;              // name=default as the database reports it
+  NameValueList Indexes;                    // index name=columns joined by "," in index order (no primary key)
+  NameValueList IndexTypes;                 // index name=UNIQUE | NON_UNIQUE
+  std::vector<TForeignKeyInfo> ForeignKeys; // filled only by GetForeignKeys
+  // Set by a mapping that keeps the source's constraints: NullFlags stay the source's,
+  // DefaultValues hold SQL expressions (NULL, a number, a quoted text, a date or time
+  // keyword) to write as they are, and every index and foreign key is created.
+  bool KeepSourceConstraints = false;
 
   void Clear();
 

@@ -4,6 +4,7 @@
 #include "db/DBDictionary.h"
 #include "db/DBObjectFactory.h"
 #include "db/TableStruct.h"
+#include "engine/DBConvertObjectFactory.h"
 #include "options/DestOptions.h"
 #include "options/DestSetOptions.h"
 #include "options/MyIniFile.h"
@@ -181,7 +182,10 @@ void TTableItemMapSourceColumnOptions::LoadFromFile(const std::string &fileName,
 // ---- TTableItemMapDestColumnOptions ----
 
 TTableItemMapDestColumnOptions::TTableItemMapDestColumnOptions(const TSessionContext &context)
-    : TTableItemMapDestColumnOptions(context.sourceDBFactory, context.targetDBFactory) {}
+    : TTableItemMapDestColumnOptions(context.sourceDBFactory, context.targetDBFactory) {
+  if (context.targetConvertFactory)
+    keepSourceConstraints_ = context.targetConvertFactory->Settings().KeepSourceConstraints;
+}
 
 TTableItemMapDestColumnOptions::TTableItemMapDestColumnOptions(TDBObjectFactory *sourceFactory,
                                                                TDBObjectFactory *targetFactory)
@@ -242,7 +246,10 @@ std::string TTableItemMapDestColumnOptions::EnsureDestTable(const std::string &n
   created_ = true;
   if (!targetFactory_) throw Error("Can not create table " + name + ": no target database");
   // Made on first use: the target kind's table creator is needed only when a table is missing.
-  if (!command_) command_ = std::make_unique<TCreateDestTableCommand>(*targetFactory_);
+  if (!command_) {
+    command_ = std::make_unique<TCreateDestTableCommand>(*targetFactory_);
+    command_->SetKeepSourceConstraints(keepSourceConstraints_);
+  }
   auto *container = dynamic_cast<TSchemaContainOptions *>(&destSet->Container());
   const std::string destSchema = container ? container->DestSchema() : std::string();
   const std::string targetKind = GetProviderName(targetFactory_->GetDBType());

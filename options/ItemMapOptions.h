@@ -206,6 +206,7 @@ private:
   TDBObjectFactory *targetFactory_;
   void IndexFieldMaps();
 
+  bool keepSourceConstraints_ = false; // the KeepSourceConstraints setting of the run
   NameValueList fieldMaps_;
   std::unordered_map<std::string, size_t> fieldMapIndex_; // lower-case name -> its first line
   bool created_ = false;

@@ -34,6 +34,7 @@ TConvertSettings TConvertSettings::Load(const std::string &configIniPath) {
   s.CountRows = ini.ReadBool("DBRead", "CountRows", true);
   s.BusyTimeout = ini.ReadInteger("DBWrite", "BusyTimeout", 5);
   if (s.BusyTimeout < 0) s.BusyTimeout = 5;
+  s.KeepSourceConstraints = ini.ReadBool("DBImport", "KeepSourceConstraints", false);
 
   // Any kind's key, so that a kind added later needs no change here.
   for (const std::string &key : ini.ReadSection("DBWrite")) {

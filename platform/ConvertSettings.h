@@ -27,6 +27,11 @@ struct TConvertSettings {
   // [DBWrite] BusyTimeout: seconds a writer waits once for a target file that another
   // program has locked before the item ends (default 5; values below 0 become 5).
   int BusyTimeout = 5;
+  // [DBImport] KeepSourceConstraints: tables created from a source table keep its NOT NULL
+  // columns, its defaults as declared (NULL stays NULL, '' stays ''), every index and its
+  // foreign keys. Off (the default): only key columns are not null, a NULL default of a
+  // number column becomes 0, and indexes holding a key column are left out.
+  bool KeepSourceConstraints = false;
 
   // The commit interval set for a kind ("Sqlite", any case); nullopt: the kind's own.
   std::optional<int> CommitCount(std::string_view kind) const;

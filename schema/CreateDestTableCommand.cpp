@@ -25,7 +25,7 @@ TCreateDestTableCommand::CreateFromSourceTable(TDBDictionary &sourceDictionary, 
   indexesPending_ = false;
   TTableInfoMapper mapper(&sourceDictionary);
   std::unique_ptr<TTableInfo> info =
-      mapper.Map(sourceKind, sourceSchema, targetTable, targetSchema, targetKind, sourceTable);
+      mapper.Map(sourceKind, sourceSchema, targetTable, targetSchema, targetKind, sourceTable, keepSourceConstraints_);
   if (info->FieldNames.empty())
     throw Error("Can not create table " + targetTable + ": the source table " + sourceTable +
                     " has no columns or does not exist",

@@ -19,6 +19,11 @@ public:
   explicit TCreateDestTableCommand(TDBObjectFactory &targetFactory);
   ~TCreateDestTableCommand();
 
+  // Tables made from a source table keep its NOT NULL columns, defaults, indexes and
+  // foreign keys (the KeepSourceConstraints setting); off by default.
+  void SetKeepSourceConstraints(bool keep) { keepSourceConstraints_ = keep; }
+  bool KeepSourceConstraints() const { return keepSourceConstraints_; }
+
   // Creates the target table from the structure of the source table, read with the source
   // dictionary and mapped to the target kind. The index statements are built and kept for
   // CreateIndexes. Returns the created table's name. Statement errors propagate.
@@ -40,6 +45,7 @@ private:
   TSqlExecutor *executor_ = nullptr;
   std::unique_ptr<TTableCreator> creator_;
   bool indexesPending_ = false;
+  bool keepSourceConstraints_ = false;
 };
 
 } // namespace tabuvert

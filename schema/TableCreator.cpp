@@ -44,7 +44,36 @@ bool IsDigits(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The referential actions a foreign key may name; any other text is left out.
+bool IsReferentialAction(const std::string &action) {
+  for (const char *a : {"CASCADE", "SET NULL", "SET DEFAULT", "RESTRICT", "NO ACTION"})
+    if (action == a) return true;
+  return false;
+}
+
 } // namespace
+
+bool IsNumberText(std::string_view s) {
+  size_t i = !s.empty() && (s[0] == '-' || s[0] == '+') ? 1 : 0;
+  size_t digits = 0, points = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] == '.')
+      ++points;
+    else if (s[i] >= '0' && s[i] <= '9')
+      ++digits;
+    else
+      break;
+  }
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    size_t expDigits = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+      ++expDigits;
+    if (expDigits == 0) return false;
+  }
+  return i == s.size() && digits > 0 && points <= 1;
+}
 
 size_t CharCount(std::string_view text) {
   size_t n = 0;
@@ -159,6 +188,11 @@ void TTableCreator::BuildStatements() {
   for (const std::string &column : ti.UniqueIndexFields())
     if (!sourceNulls.Value(column).empty() && !sourceNulls.BoolValue(column, true))
       ti.NullFlags.SetBoolValue(column, true);
+  // Kept constraints: every column the source declares not null.
+  if (ti.KeepSourceConstraints)
+    for (const std::string &column : ti.FieldNames)
+      if (!sourceNulls.Value(column).empty() && !sourceNulls.BoolValue(column, true))
+        ti.NullFlags.SetBoolValue(column, true);
 
   // Column names: cut to the limit, duplicates numbered.
   const int maxField = MaxFieldNameLength();
@@ -193,7 +227,8 @@ void TTableCreator::BuildStatements() {
     field_.DefaultValue = Trim(ti.DefaultValue(name));
 
     statement += QuoteName(name) + " " + FormatColumnType(field_.FieldType);
-    if (!field_.DefaultValue.empty()) statement += GetDefaultClause();
+    if (!field_.DefaultValue.empty())
+      statement += ti.KeepSourceConstraints ? GetSourceDefaultClause() : GetDefaultClause();
     if (field_.NotNull) statement += " not null ";
     if (field_.AutoIncrement) {
       std::string clause = GetAutoIncrementClause();
@@ -214,16 +249,21 @@ void TTableCreator::BuildStatements() {
     statement = Trim(statement);
     if (!statement.empty() && statement.back() == ',') statement.pop_back();
   }
+  if (ti.KeepSourceConstraints)
+    for (const TForeignKeyInfo &key : ti.ForeignKeys)
+      statement += std::string(",") + kCrLf + ForeignKeyClause(key);
   statement += std::string(kCrLf) + ")" + GetTableOptions();
   createStatement_ = statement;
 
-  // Indexes; an index that holds a key column is left out.
+  // Indexes; an index that holds a key column is left out unless constraints are kept.
   indexStatements_.clear();
   indexNames_.clear();
   for (size_t i = 0; i < ti.Indexes.Count(); ++i) {
     std::string indexName = ti.Indexes.Name(i);
     std::vector<std::string> columns = ti.IndexColumns(indexName);
-    if (std::any_of(columns.begin(), columns.end(), [&](const std::string &c) { return ti.IsPrimaryKey(c); })) continue;
+    if (!ti.KeepSourceConstraints &&
+        std::any_of(columns.begin(), columns.end(), [&](const std::string &c) { return ti.IsPrimaryKey(c); }))
+      continue;
     std::string name = MakeIndexName(indexName, indexNames_);
     std::string quoted;
     for (const std::string &column : columns) {
@@ -234,6 +274,33 @@ void TTableCreator::BuildStatements() {
     indexStatements_.push_back("create " + std::string(ti.IsUniqueIndex(indexName) ? "unique " : "") + "index " +
                                QuoteName(name) + " on " + GetQualifiedTableName() + " (" + quoted + ")");
   }
+}
+
+std::string TTableCreator::GetSourceDefaultClause() const {
+  const std::string &d = field_.DefaultValue;
+  if (SameText(d, "null")) return " DEFAULT NULL ";
+  if (IsNumberText(d)) return " DEFAULT " + d + " ";
+  if (std::string keyword = CurrentTimeKeyword(d); !keyword.empty() && SameText(keyword, d))
+    return " DEFAULT " + keyword + " ";
+  std::string text = d;
+  if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'')
+    text = ReplaceAll(text.substr(1, text.size() - 2), "''", "'");
+  return " DEFAULT '" + EscapeString(text) + "' ";
+}
+
+std::string TTableCreator::ForeignKeyClause(const TForeignKeyInfo &key) const {
+  auto quotedList = [&](const std::vector<std::string> &names) {
+    std::string list;
+    for (const std::string &name : names)
+      list += (list.empty() ? "" : ",") + QuoteName(CutToChars(name, MaxFieldNameLength()));
+    return list;
+  };
+  std::string clause = "CONSTRAINT " + QuoteName(CutToChars(key.Name, MaxFieldNameLength())) + " FOREIGN KEY (" +
+                       quotedList(key.Columns) + ") REFERENCES " + QuoteName(key.RefTable) + " (" +
+                       quotedList(key.RefColumns) + ")";
+  if (IsReferentialAction(key.OnDelete)) clause += " ON DELETE " + key.OnDelete;
+  if (IsReferentialAction(key.OnUpdate)) clause += " ON UPDATE " + key.OnUpdate;
+  return clause;
 }
 
 std::string TTableCreator::MakeIndexName(const std::string &indexName, const std::vector<std::string> &usedHere) const {

@@ -107,6 +107,12 @@ protected:
 
   // The column being written.
   const TFieldInfo &CurrentField() const { return field_; }
+  // The default clause of the current column when the structure keeps the source's
+  // constraints: its default is an SQL expression; NULL, a number or a current date or time
+  // keyword is written as it is, anything else as a quoted text.
+  std::string GetSourceDefaultClause() const;
+  // "CONSTRAINT name FOREIGN KEY (...) REFERENCES table (...)" with the key's actions.
+  std::string ForeignKeyClause(const TForeignKeyInfo &key) const;
 
 private:
   std::string CleanName(const std::string &name, int maxLength) const;
@@ -139,5 +145,8 @@ size_t CharCount(std::string_view text); // characters of a UTF-8 text
 // without a precision), "CURRENT_DATE" for current_date and curdate(), "CURRENT_TIME" for
 // current_time and curtime(); empty for any other text.
 std::string CurrentTimeKeyword(std::string_view defaultValue);
+// Whether the text is a decimal number: an optional sign, digits with at most one point,
+// and an optional exponent.
+bool IsNumberText(std::string_view text);
 
 } // namespace tabuvert

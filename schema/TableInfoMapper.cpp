@@ -84,6 +84,48 @@ bool HeldValuesFit(const std::string &table, const std::string &column, const st
   return fits;
 }
 
+// The text of a MySQL string literal ('...', quotes doubled or escaped by backslashes).
+std::string MysqlLiteralText(std::string_view literal) {
+  std::string r;
+  for (size_t i = 1; i + 1 < literal.size(); ++i) {
+    char c = literal[i];
+    if (c == '\\' && i + 2 < literal.size()) {
+      char e = literal[++i];
+      switch (e) {
+      case '0': r += '\0'; break;
+      case 'n': r += '\n'; break;
+      case 'r': r += '\r'; break;
+      case 't': r += '\t'; break;
+      case 'b': r += '\b'; break;
+      case 'Z': r += '\x1A'; break;
+      default: r += e; // \\ \' \" and any other character stand for themselves
+      }
+    } else if (c == '\'' && i + 2 < literal.size() && literal[i + 1] == '\'') {
+      r += '\'';
+      ++i;
+    } else {
+      r += c;
+    }
+  }
+  return r;
+}
+
+std::string QuotedText(const std::string &text) { return "'" + ReplaceAll(text, "'", "''") + "'"; }
+
+// The SQL expression that declares a source default (stored: as the source reports it;
+// value: reduced as a default value): NULL stays NULL, a quoted text stays that text ('' is
+// the empty text, not "no default"), a number a number, a current date or time default
+// its keyword; any other value becomes a quoted text. Empty: no default.
+std::string DefaultExpression(const std::string &stored, const std::string &value) {
+  const std::string s = Trim(stored);
+  if (SameText(s, "null")) return "NULL";
+  if (std::string keyword = CurrentTimeKeyword(s); !keyword.empty()) return keyword;
+  if (s.size() >= 2 && s.front() == '\'' && s.back() == '\'') return QuotedText(MysqlLiteralText(s));
+  if (value.empty()) return "";
+  if (IsNumberText(value) || !CurrentTimeKeyword(value).empty()) return value;
+  return QuotedText(value);
+}
+
 } // namespace
 
 TTableInfoMapper::TTableInfoMapper(TDBDictionary *sourceDictionary) {
@@ -98,11 +140,15 @@ TTableInfoMapper::TTableInfoMapper(TDBDictionary *sourceDictionary) {
                                       bool absolute) {
     return sourceDictionary->GetColumnMaximum(schema, table, column, absolute);
   };
+  foreignKeysReader_ = [sourceDictionary](const std::string &schema, const std::string &table, TTableInfo &info) {
+    sourceDictionary->GetForeignKeys(schema, table, info);
+  };
 }
 
 std::unique_ptr<TTableInfo> TTableInfoMapper::Map(const std::string &sourceKind, const std::string &sourceSchema,
                                                   const std::string &targetTable, const std::string &targetSchema,
-                                                  const std::string &targetKind, const std::string &sourceTable) const {
+                                                  const std::string &targetKind, const std::string &sourceTable,
+                                                  bool keepSourceConstraints) const {
   GlobalLog().Debug("TTableInfoMapper.Map: " + DBTypeWord(sourceKind) + " " + sourceSchema + "." + sourceTable +
                     " to " + DBTypeWord(targetKind) + " " + targetSchema + "." + targetTable);
   if (!reader_) throw Error("No source dictionary to read the table " + sourceTable);
@@ -110,6 +156,18 @@ std::unique_ptr<TTableInfo> TTableInfoMapper::Map(const std::string &sourceKind,
   if (!info) throw Error("The structure of the table " + sourceTable + " could not be read", ErrorKind::NotFound);
   NameValueList columnTypes;
   if (typesReader_) columnTypes = typesReader_(sourceSchema, sourceTable);
+  info->ForeignKeys.clear();
+  if (keepSourceConstraints && foreignKeysReader_) {
+    foreignKeysReader_(sourceSchema, sourceTable, *info);
+    std::erase_if(info->ForeignKeys, [&](const TForeignKeyInfo &key) {
+      if (key.RefSchema.empty()) return false;
+      const std::string text = "Foreign key " + key.Name + " of " + sourceTable + " references " + key.RefSchema + "." +
+                               key.RefTable + ", a table of another schema: it is not created";
+      TLog::GetLogger("cmdline").Warn(text);
+      GlobalLog().Info(text);
+      return true;
+    });
+  }
   info->Schema = targetSchema;
   info->TableName = targetTable;
   TColumnMaximum maximum;
@@ -117,19 +175,21 @@ std::unique_ptr<TTableInfo> TTableInfoMapper::Map(const std::string &sourceKind,
     maximum = [&](const std::string &column, bool absolute) {
       return maximumReader_(sourceSchema, sourceTable, column, absolute);
     };
-  MapStructure(*info, sourceKind, targetKind, typesReader_ ? &columnTypes : nullptr, maximum);
+  MapStructure(*info, sourceKind, targetKind, typesReader_ ? &columnTypes : nullptr, maximum, keepSourceConstraints);
   return info;
 }
 
 void TTableInfoMapper::MapStructure(TTableInfo &info, const std::string &sourceKind, const std::string &targetKind,
-                                    const NameValueList *sourceColumnTypes, const TColumnMaximum &maximum) {
+                                    const NameValueList *sourceColumnTypes, const TColumnMaximum &maximum,
+                                    bool keepSourceConstraints) {
   const std::string sourceWord = DBTypeWord(sourceKind);
   const std::string targetWord = DBTypeWord(targetKind);
   const bool differ = sourceWord != targetWord;
   const NameValueList sourceTypes = sourceColumnTypes ? *sourceColumnTypes : info.FieldTypes;
   const NameValueList sourceDefaults = info.DefaultValues;
 
-  ConvertDefaultValuesBySourceDBType(info, sourceWord, targetWord);
+  info.KeepSourceConstraints = keepSourceConstraints;
+  ConvertDefaultValuesBySourceDBType(info, sourceWord, targetWord, keepSourceConstraints);
 
   TDBFieldTypeMap typeMap;
   typeMap.SetSourceDBType(sourceKind);
@@ -145,7 +205,7 @@ void TTableInfoMapper::MapStructure(TTableInfo &info, const std::string &sourceK
       else if (info.IsAutoIncrement(name) && type == "numeric(18,0)")
         SetValueAt(info.FieldTypes, i, "bigint");
     }
-    ConvertDefaultValuesByDestDBType(info, targetWord);
+    ConvertDefaultValuesByDestDBType(info, targetWord, keepSourceConstraints);
     if (targetWord == "sqlite") KeepExactValues(info, sourceTypes, sourceDefaults, maximum);
   }
 
@@ -157,7 +217,7 @@ void TTableInfoMapper::MapStructure(TTableInfo &info, const std::string &sourceK
 }
 
 void TTableInfoMapper::ConvertDefaultValuesBySourceDBType(TTableInfo &info, const std::string &sourceWord,
-                                                          const std::string &targetWord) {
+                                                          const std::string &targetWord, bool asExpressions) {
   NameValueList &defaults = info.DefaultValues;
   for (size_t n = defaults.Count(); n-- > 0;) {
     const std::string name = defaults.Name(n);
@@ -183,11 +243,12 @@ void TTableInfoMapper::ConvertDefaultValuesBySourceDBType(TTableInfo &info, cons
       if (value != stored)
         GlobalLog().Debug("TTableInfoMapper.ConvertDefaultValuesBySourceDBType: " + stored + " => " + value);
     }
-    SetValueAt(defaults, n, value);
+    SetValueAt(defaults, n, asExpressions ? DefaultExpression(stored, value) : value);
   }
 }
 
-void TTableInfoMapper::ConvertDefaultValuesByDestDBType(TTableInfo &info, const std::string &targetWord) {
+void TTableInfoMapper::ConvertDefaultValuesByDestDBType(TTableInfo &info, const std::string &targetWord,
+                                                        bool keepNulls) {
   NameValueList &defaults = info.DefaultValues;
   for (size_t n = defaults.Count(); n-- > 0;) {
     const std::string name = defaults.Name(n);
@@ -196,7 +257,7 @@ void TTableInfoMapper::ConvertDefaultValuesByDestDBType(TTableInfo &info, const 
     std::string value = old;
     if (targetWord == "mysql" && (Contains(type, "text") || type == "datetime")) value.clear();
     if (targetWord == "mssql" && LowerCase(info.PrimaryKeys.Value(name)) == "true") value.clear();
-    if (LowerCase(value) == "null") value = Contains(type, "int") ? "0" : "";
+    if (!keepNulls && LowerCase(value) == "null") value = Contains(type, "int") ? "0" : "";
     if (value != old) GlobalLog().Debug("TTableInfoMapper.ConvertDefaultValuesByDestDBType: " + old + " => " + value);
     SetValueAt(defaults, n, value);
   }

@@ -20,6 +20,9 @@ using TTableInfoReader =
 // name=type (the source dictionary's GetDBFieldTypes).
 using TColumnTypesReader = std::function<NameValueList(const std::string &schema, const std::string &table)>;
 
+// Fills the foreign keys of a source table (the source dictionary's GetForeignKeys).
+using TForeignKeysReader = std::function<void(const std::string &schema, const std::string &table, TTableInfo &info)>;
+
 // The largest value (absolute: the largest absolute value) of a column of a source table, as
 // the database prints it; nullopt when the column holds no value (the source dictionary's
 // GetColumnMaximum).
@@ -38,24 +41,31 @@ public:
   explicit TTableInfoMapper(TDBDictionary *sourceDictionary);
 
   // The mapped structure of the source table, with Schema and TableName set to the target's.
-  // Kinds may be kind or provider names.
+  // Kinds may be kind or provider names. keepSourceConstraints: the structure keeps the
+  // source's constraints (see MapStructure) and its foreign keys to tables of its own
+  // schema; one to another schema cannot be declared in the target and is logged.
   std::unique_ptr<TTableInfo> Map(const std::string &sourceKind, const std::string &sourceSchema,
                                   const std::string &targetTable, const std::string &targetSchema,
-                                  const std::string &targetKind, const std::string &sourceTable) const;
+                                  const std::string &targetKind, const std::string &sourceTable,
+                                  bool keepSourceConstraints = false) const;
 
   // The mapping of a structure already read (defaults, types, indexes, keys). The full
   // source column types, when given, tell unsigned and bit-width columns apart; the column
   // maximum, when given, lets a wide number column keep a numeric type when its values allow.
+  // keepSourceConstraints: defaults become the SQL expressions that declare them (NULL,
+  // numbers, quoted texts, '' included, date and time keywords) with no NULL-to-0 rewrite,
+  // and the structure is marked to be created with every constraint it carries.
   static void MapStructure(TTableInfo &info, const std::string &sourceKind, const std::string &targetKind,
-                           const NameValueList *sourceColumnTypes = nullptr, const TColumnMaximum &maximum = {});
+                           const NameValueList *sourceColumnTypes = nullptr, const TColumnMaximum &maximum = {},
+                           bool keepSourceConstraints = false);
   // A default as the database reports it, reduced to its value: enclosing parentheses,
   // casts and national-text marks go, a quoted text loses its quotes.
   static std::string SimplifyDefaultValue(const std::string &value);
 
 private:
   static void ConvertDefaultValuesBySourceDBType(TTableInfo &info, const std::string &sourceWord,
-                                                 const std::string &targetWord);
-  static void ConvertDefaultValuesByDestDBType(TTableInfo &info, const std::string &targetWord);
+                                                 const std::string &targetWord, bool asExpressions);
+  static void ConvertDefaultValuesByDestDBType(TTableInfo &info, const std::string &targetWord, bool keepNulls);
   static void AdjustIndexes(TTableInfo &info, const std::string &targetWord);
   // SQLite target: columns whose values the mapped type's affinity would change get a type
   // that keeps them.
@@ -65,6 +75,7 @@ private:
   TTableInfoReader reader_;
   TColumnTypesReader typesReader_;
   TColumnMaximumReader maximumReader_;
+  TForeignKeysReader foreignKeysReader_;
 };
 
 } // namespace tabuvert

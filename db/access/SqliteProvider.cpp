@@ -108,6 +108,9 @@ public:
     }
     sqlite3_extended_result_codes(db.get(), 1);
     sqlite3_busy_timeout(db.get(), 5000);
+    // Foreign keys are declared but not enforced here, whatever the library's build default:
+    // tables are copied one by one in any order, so a child's rows may come before their parent's.
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_ENABLE_FKEY, 0, nullptr);
     db_ = std::move(db);
   }
   void Disconnect() override;

@@ -110,4 +110,34 @@ std::unique_ptr<TTableInfo> TMysqlDBDictionary::GetTableInfo(const std::string &
   return info;
 }
 
+void TMysqlDBDictionary::GetForeignKeys(const std::string &schema, const std::string &table, TTableInfo &info) {
+  GlobalLog().Info("TMysqlDBDictionary.GetForeignKeys: " + schema + "." + table);
+  TDBMetaData keys = QueryRows(
+      "select k.CONSTRAINT_NAME, k.COLUMN_NAME, k.TABLE_SCHEMA, k.REFERENCED_TABLE_SCHEMA, k.REFERENCED_TABLE_NAME, "
+      "k.REFERENCED_COLUMN_NAME, r.UPDATE_RULE, r.DELETE_RULE "
+      "from INFORMATION_SCHEMA.KEY_COLUMN_USAGE k join INFORMATION_SCHEMA.REFERENTIAL_CONSTRAINTS r "
+      "on r.CONSTRAINT_SCHEMA = k.CONSTRAINT_SCHEMA and r.CONSTRAINT_NAME = k.CONSTRAINT_NAME "
+      "and r.TABLE_NAME = k.TABLE_NAME "
+      "where k.TABLE_SCHEMA = :schema and k.TABLE_NAME = :table and k.REFERENCED_TABLE_NAME is not null "
+      "order by k.CONSTRAINT_NAME, k.ORDINAL_POSITION",
+      {{"schema", SchemaOrDefault(schema)}, {"table", NormalizeName(table)}});
+  info.ForeignKeys.clear();
+  for (size_t i = 0; i < keys.RowCount(); ++i) {
+    const std::string name = keys.Value(i, "CONSTRAINT_NAME");
+    if (info.ForeignKeys.empty() || info.ForeignKeys.back().Name != name) {
+      TForeignKeyInfo key;
+      key.Name = name;
+      // Empty for the table's own schema: the reference needs no schema there.
+      if (keys.Value(i, "REFERENCED_TABLE_SCHEMA") != keys.Value(i, "TABLE_SCHEMA"))
+        key.RefSchema = keys.Value(i, "REFERENCED_TABLE_SCHEMA");
+      key.RefTable = keys.Value(i, "REFERENCED_TABLE_NAME");
+      key.OnDelete = UpperCase(keys.Value(i, "DELETE_RULE"));
+      key.OnUpdate = UpperCase(keys.Value(i, "UPDATE_RULE"));
+      info.ForeignKeys.push_back(std::move(key));
+    }
+    info.ForeignKeys.back().Columns.push_back(keys.Value(i, "COLUMN_NAME"));
+    info.ForeignKeys.back().RefColumns.push_back(keys.Value(i, "REFERENCED_COLUMN_NAME"));
+  }
+}
+
 } // namespace tabuvert

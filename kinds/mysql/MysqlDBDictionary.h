@@ -15,6 +15,9 @@ public:
   // The server's full column types (display widths, unsigned, enum values), lower-cased.
   NameValueList GetDBFieldTypes(const std::string &schema, const std::string &table) override;
   std::unique_ptr<TTableInfo> GetTableInfo(const std::string &schema, const std::string &table) override;
+  // From KEY_COLUMN_USAGE and REFERENTIAL_CONSTRAINTS; RefSchema only for a referenced
+  // table of another schema.
+  void GetForeignKeys(const std::string &schema, const std::string &table, TTableInfo &info) override;
 
 private:
   std::string SchemaOrDefault(const std::string &schema);

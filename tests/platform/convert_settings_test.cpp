@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
 
 #include "platform/ConvertSettings.h"
 #include "platform/FileUtil.h"
@@ -50,7 +51,15 @@ TEST(ConvertSettings, LoadReadsEveryKeyWithItsDefaultsAndFallbacks) {
     EXPECT_EQ(s.CommitCount("Sqlite"), c.sqlite);
     EXPECT_EQ(s.CommitCount("Mysql"), c.mysql);
   }
+  // [DBImport] KeepSourceConstraints, off unless set in its own section.
+  for (const auto &[text, keep] : {std::pair<std::string, bool>{"[DBImport]\nKeepSourceConstraints=1\n", true},
+                                   {"[DBImport]\nKeepSourceConstraints=0\n", false},
+                                   {"[DBWrite]\nKeepSourceConstraints=1\n", false}}) {
+    WriteFileText(ini, text);
+    EXPECT_EQ(TConvertSettings::Load(ini).KeepSourceConstraints, keep) << text;
+  }
   TConvertSettings missing = TConvertSettings::Load(dir.File("missing.ini"));
+  EXPECT_FALSE(missing.KeepSourceConstraints);
   EXPECT_EQ(missing.ReadBuffer, 50);
   EXPECT_TRUE(missing.CountRows);
   EXPECT_TRUE(missing.CommitCounts.empty());

@@ -175,3 +175,51 @@ TEST_F(CreatorsInSqliteFile, RunningWithoutExecutorFails) {
   creator.SetTableInfo(&ti);
   EXPECT_THROW(creator.CreateTable(), Error);
 }
+
+// A structure mapped to keep the source's constraints: each MySQL default, as the server
+// reports it, gives the same value in SQLite (NULL stays NULL, '' stays '', escapes are
+// read, a text that looks like SQL stays text); a composite foreign key with its actions is
+// declared, and every index is made, also one on the key column.
+TEST_F(CreatorsInSqliteFile, KeptConstraintsGiveTheSourceDefaultsAndKeys) {
+  struct Case {
+    std::string column, type, reported, value; // value: typeof:value of the default
+  } cases[] = {
+      {"n_null", "int", "NULL", "null:NULL"},
+      {"t_null", "varchar(5)", "NULL", "null:NULL"},
+      {"t_empty", "varchar(5)", "''", "text:"},
+      {"t_quote", "varchar(20)", R"('it''s \\ a\'b')", R"(text:it's \ a'b)"},
+      {"t_sql", "varchar(40)", "'x''); drop table p; --'", "text:x'); drop table p; --"},
+      {"t_number_text", "varchar(5)", "'5'", "text:5"},
+      {"i_zero", "int", "0", "integer:0"},
+      {"i_negative", "int", "-12", "integer:-12"},
+      {"d_real", "double", "1.5e3", "real:1500.0"},
+      {"b_bit", "bit", "b'1'", "integer:1"},
+  };
+  conn_->ExecSQL("create table p (a integer, b text, primary key (a, b))");
+  TTableInfo ti;
+  ti.TableName = "c";
+  ti.AddField("id", "int", false);
+  ti.PrimaryKeys.SetBoolValue("id", true);
+  ti.AddField("pa", "int", false);
+  ti.AddField("pb", "varchar(5)", true);
+  for (const auto &c : cases)
+    ti.AddField(c.column, c.type, true, c.reported);
+  ti.AddIndexColumn("ix_id", "id");
+  ti.AddIndexColumn("ix_id", "pa");
+  ti.SetIndexUnique("ix_id", false);
+  ti.ForeignKeys.push_back({"fk_p", {"pa", "pb"}, "", "p", {"a", "b"}, "CASCADE", "SET NULL"});
+  ti.ForeignKeys.push_back({"fk_odd", {"pa"}, "", "p", {"a"}, "NO ACTION; drop table p", "RESTRICT"});
+  TTableInfoMapper::MapStructure(ti, "MySQL", "SQLite", nullptr, {}, true);
+  Create(ti);
+
+  conn_->ExecSQL("insert into c (id, pa) values (1, 1)");
+  for (const auto &c : cases)
+    EXPECT_EQ(Value("select typeof(" + c.column + ") || ':' || ifnull(" + c.column + ", 'NULL') from c"), c.value)
+        << c.column << " " << c.reported;
+  EXPECT_EQ(Value("select \"notnull\" from pragma_table_info('c') where name = 'pa'"), "1");
+  EXPECT_EQ(
+      Column("select \"table\" || ':' || \"from\" || '>' || \"to\" || ':' || on_delete || ':' || on_update "
+             "from pragma_foreign_key_list('c') order by id desc, seq"),
+      (std::vector<std::string>{"p:pa>a:CASCADE:SET NULL", "p:pb>b:CASCADE:SET NULL", "p:pa>a:NO ACTION:RESTRICT"}));
+  EXPECT_EQ(Value("select count(*) from pragma_index_list('c') where origin = 'c'"), "1");
+}
