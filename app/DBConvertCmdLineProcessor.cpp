@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -104,13 +105,37 @@ bool TDBConvertCmdLineProcessor::SessionFileHasSection(const std::string &sectio
   return ini.SectionExists(section);
 }
 
+namespace {
+// A password parameter given as "-" is read from the first line of standard input, so that it
+// never shows in the process list. The line is read once and serves every such parameter.
+std::vector<std::string> WithPasswordsFromStdin(std::vector<std::string> params) {
+  static std::optional<std::string> line;
+  for (std::string &p : params) {
+    const std::string key = LowerCase(ParamKey(p));
+    if ((key != "password" && key != "mysql_password" && key != "sqlite_password") ||
+        Trim(p.substr(p.find('=') + 1)) != "-")
+      continue;
+    if (!line) {
+      std::string text;
+      for (int c; (c = std::getchar()) != EOF && c != '\n';)
+        text += char(c);
+      if (!text.empty() && text.back() == '\r') text.pop_back();
+      line = text;
+    }
+    p = p.substr(0, p.find('=') + 1) + *line;
+  }
+  return params;
+}
+} // namespace
+
 bool TDBConvertCmdLineProcessor::Logon() {
   if (!sourceDBFactory_ && !targetDBFactory_) return true;
   auto &plugins = AppPlugins();
   bool byParams = IsLogonByParams();
+  const std::vector<std::string> params = byParams ? WithPasswordsFromStdin(Params()) : Params();
   auto logonFromParams = [&](TDBObjectFactory &f) {
     if (!plugins.logonFromParams) throw Error("logon by parameters is not available in this build.");
-    return plugins.logonFromParams(f, Params());
+    return plugins.logonFromParams(f, params);
   };
   auto logonFromIni = [&](TDBObjectFactory &f, const char *section) {
     if (!plugins.logonFromIni) throw Error("logon from a session file is not available in this build.");

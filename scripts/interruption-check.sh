@@ -54,11 +54,11 @@ session() { # <file> <table>
 
 args() { # <sqlite file> <session> <log>
   ARGS=("logfile=$3" "session=$2" "mysql_server=$TV_MYSQL_HOST" "mysql_port=$TV_MYSQL_PORT"
-    "mysql_username=$TV_MYSQL_USER" "mysql_password=$TV_MYSQL_PASSWORD" "mysql_database=$DB" "sqlite_database=$1")
+    "mysql_username=$TV_MYSQL_USER" "mysql_password=-" "mysql_database=$DB" "sqlite_database=$1")
 }
 run() { # <sqlite file> <session> <log>
   args "$@"
-  "$BIN" "${ARGS[@]}"
+  "$BIN" "${ARGS[@]}" <<<"$TV_MYSQL_PASSWORD"
 }
 
 fresh_target() { # <sqlite file>
@@ -73,7 +73,7 @@ interrupted_copy() { # <case> <sqlite file> <log> <interrupt command...>
   rm -f "$log"
   # The program itself in the background (not a subshell), so that the signal reaches it.
   args "$file" "$WORK/big.uld" "$log"
-  "$BIN" "${ARGS[@]}" >&2 &
+  "$BIN" "${ARGS[@]}" <<<"$TV_MYSQL_PASSWORD" >&2 &
   local pid=$!
   for _ in $(seq 1 600); do
     [ -f "$file-tabuvert-mode" ] && break

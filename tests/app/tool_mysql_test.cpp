@@ -21,18 +21,21 @@ protected:
     mysql = server;
     WriteFileText(d.File("target.db"), "");
   }
-  std::vector<std::string> LogonParams(const std::string &password) const {
+  // The password goes on standard input ("mysql_password=-"); Run gives it.
+  std::vector<std::string> LogonParams() const {
     return {"mysql_server=" + mysql.host, "mysql_port=" + std::to_string(mysql.port), "mysql_username=" + mysql.user,
-            "mysql_password=" + password, "mysql_database=" + mysql.database,         "sqlite_database={d}/target.db"};
+            "mysql_password=-",           "mysql_database=" + mysql.database,         "sqlite_database={d}/target.db"};
   }
-  ToolRun Run(std::vector<std::string> args, bool logon = true) {
+  ToolRun Run(std::vector<std::string> args, bool logon = true, const std::string &password = "") {
     if (logon) {
-      auto params = LogonParams(mysql.password);
+      auto params = LogonParams();
       args.insert(args.end(), params.begin(), params.end());
     }
     for (auto &a : args)
       a = Expand(a, d);
-    return RunTool(args, work.Path(), config.Path());
+    ToolOptions options;
+    options.stdinText = (password.empty() ? mysql.password : password) + "\n";
+    return RunTool(args, work.Path(), config.Path(), options);
   }
   std::vector<std::string> Log(const std::string &name = "t.log") {
     auto lines = LogLines(d.File(name));
@@ -137,10 +140,10 @@ TEST_F(ToolTest, LogonComesFirst) {
   DeleteFile(d.File("t.log"));
 
   // A wrong password fails the logon with the server's text; the password appears nowhere.
-  std::vector<std::string> args = LogonParams("Wrong-Secret-42");
+  std::vector<std::string> args = LogonParams();
   args.insert(args.begin(), {"logfile={d}/t.log", "dest_sql={d}/s.sql"});
   WriteFileText(d.File("s.sql"), "create table never(a int);");
-  r = Run(args, false);
+  r = Run(args, false, "Wrong-Secret-42");
   EXPECT_EQ(r.exitCode, 2);
   auto log = Log();
   ASSERT_EQ(log.size(), 1u);

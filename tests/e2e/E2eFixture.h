@@ -214,10 +214,11 @@ protected:
     factory.GetConnection().Disconnect();
   }
 
-  // Logon by parameters to the test MariaDB and the SQLite file.
+  // Logon by parameters to the test MariaDB and the SQLite file; the password goes on standard
+  // input ("mysql_password=-"), never in the arguments.
   std::vector<std::string> LogonParams() const {
     return {"mysql_server=" + mysql.host,   "mysql_port=" + std::to_string(mysql.port),
-            "mysql_username=" + mysql.user, "mysql_password=" + mysql.password,
+            "mysql_username=" + mysql.user, "mysql_password=-",
             "mysql_database=" + Db(),       "sqlite_database=" + target};
   }
   // Arguments that run an SQL script of the test folder on the SQLite file.
@@ -230,7 +231,9 @@ protected:
   ToolRun Run(std::vector<std::string> args) {
     for (auto &a : args)
       a = Expand(a, d);
-    return RunTool(args, work.Path(), config.Path());
+    ToolOptions options;
+    options.stdinText = mysql.password + "\n";
+    return RunTool(args, work.Path(), config.Path(), options);
   }
   // Runs a session file with the log in {d}/run.log.
   ToolRun RunSession(const std::string &session) { return Run({"logfile={d}/run.log", "session=" + session}); }
