@@ -270,7 +270,7 @@ void TParamBinder::BindInteger(TDBParam &param, int column, std::string_view tex
   uint64_t u = 0;
   if (ParseInt64(number, i)) {
     param.SetInt64(i);
-  } else if (ParseUInt64(number, u) && !numericTextBecomesDouble_) {
+  } else if (!numericTextBecomesDouble_ && ParseUInt64(number, u)) {
     param.SetUInt64(u);
   } else if (TNumberFormatParser::IsPlainNumber(number)) {
     // A whole number beyond the signed 64 bits, or a fraction: as a floating-point number
@@ -296,17 +296,16 @@ void TParamBinder::BindFloat(TDBParam &param, int column, std::string_view text)
   int64_t i = 0;
   double d = 0;
   bool exact = false;
-  // Floating-point columns take the correctly rounded double. Decimal columns keep a value
-  // that a double cannot hold as its exact text, except where the database turns such a
-  // text into a double itself (SQLite, not always correctly rounded).
-  // A decimal value that a double cannot hold fails where the database would make it an
-  // inexact double (a column of numeric affinity in SQLite).
+  // Floating-point columns take the correctly rounded double. Decimal columns take a double
+  // when it holds the value exactly (always with 15 digits or fewer); otherwise the exact
+  // text, or, where the database would turn that text into an inexact double itself (SQLite's
+  // numeric affinity), the value fails.
   const bool anyDouble = IsFloatKind(kind);
   if (IsDecimalKind(kind) && ParseInt64(number, i)) {
     param.SetInt64(i);
-  } else if (TNumberFormatParser::IsPlainNumber(number) &&
-             ParseDouble(number, d, anyDouble || FewDigits(number) ? nullptr : &exact)) {
-    if (anyDouble || FewDigits(number) || exact)
+  } else if (const bool anyFits = anyDouble || FewDigits(number);
+             TNumberFormatParser::IsPlainNumber(number) && ParseDouble(number, d, anyFits ? nullptr : &exact)) {
+    if (anyFits || exact)
       param.SetDouble(d);
     else if (numericTextBecomesDouble_)
       RaiseInexact(column, number);

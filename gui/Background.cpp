@@ -12,12 +12,7 @@
 
 namespace tabuvert {
 
-void RunInBackground(QWidget *busy, const std::function<void()> &work) {
-  QPointer<QWidget> guard(busy);
-  const bool wasEnabled = busy && busy->isEnabled();
-  if (busy) busy->setEnabled(false);
-  QApplication::setOverrideCursor(Qt::BusyCursor);
-
+void RunWithEventLoop(const std::function<void()> &work, const std::function<void()> &started) {
   std::exception_ptr failure;
   QEventLoop loop;
   std::atomic<bool> done{false};
@@ -30,14 +25,28 @@ void RunInBackground(QWidget *busy, const std::function<void()> &work) {
     done = true;
     QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
   });
+  if (started) started();
   // The quit may be posted before exec starts; exec then returns at its first turn.
   while (!done)
     loop.exec();
   worker.join();
-
-  QApplication::restoreOverrideCursor();
-  if (guard && wasEnabled) guard->setEnabled(true);
   if (failure) std::rethrow_exception(failure);
+}
+
+void RunInBackground(QWidget *busy, const std::function<void()> &work) {
+  QPointer<QWidget> guard(busy);
+  const bool wasEnabled = busy && busy->isEnabled();
+  if (busy) busy->setEnabled(false);
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  struct Restore {
+    QPointer<QWidget> &guard;
+    bool wasEnabled;
+    ~Restore() {
+      QApplication::restoreOverrideCursor();
+      if (guard && wasEnabled) guard->setEnabled(true);
+    }
+  } restore{guard, wasEnabled};
+  RunWithEventLoop(work);
 }
 
 void CallOnGuiThread(const std::function<void()> &f) {

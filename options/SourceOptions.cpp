@@ -67,19 +67,7 @@ std::vector<std::string> FromDelimitedText(std::string_view text) {
   while (i < n) {
     std::string item;
     if (text[i] == '"') {
-      ++i;
-      while (i < n) {
-        if (text[i] == '"') {
-          if (i + 1 < n && text[i + 1] == '"') {
-            item += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        item += text[i++];
-      }
+      item = ReadQuotedField(text, i);
       // Text after the closing quote up to the next delimiter or blank joins the item.
       while (i < n && text[i] != ',' && !isBlank(text[i]))
         item += text[i++];

@@ -193,30 +193,32 @@ std::string EscapeControls(std::string_view text) {
   return out;
 }
 
+std::string ReadQuotedField(std::string_view s, size_t &i) {
+  std::string field;
+  ++i; // the opening quote
+  while (i < s.size()) {
+    if (s[i] == '"') {
+      if (i + 1 < s.size() && s[i + 1] == '"') {
+        field += '"';
+        i += 2;
+        continue;
+      }
+      ++i;
+      break;
+    }
+    field += s[i++];
+  }
+  return field;
+}
+
 std::vector<std::string> SplitQuotedFields(std::string_view s, char sep) {
   std::vector<std::string> fields;
-  std::string field;
   size_t i = 0;
   for (;;) {
-    field.clear();
-    if (i < s.size() && s[i] == '"') {
-      ++i;
-      while (i < s.size()) {
-        if (s[i] == '"') {
-          if (i + 1 < s.size() && s[i + 1] == '"') {
-            field += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        field += s[i++];
-      }
-    }
+    std::string field = i < s.size() && s[i] == '"' ? ReadQuotedField(s, i) : std::string();
     while (i < s.size() && s[i] != sep)
       field += s[i++];
-    fields.push_back(field);
+    fields.push_back(std::move(field));
     if (i >= s.size()) break;
     ++i; // the separator
   }
@@ -257,29 +259,6 @@ std::vector<std::string> SplitOutsideQuotes(std::string_view s, char sep) {
   return parts;
 }
 
-bool ContainsOutsideQuotes(std::string_view s, char c) {
-  bool quoted = false;
-  bool fieldStart = true;
-  for (size_t i = 0; i < s.size(); ++i) {
-    const char ch = s[i];
-    if (quoted) {
-      if (ch == '"') {
-        if (i + 1 < s.size() && s[i + 1] == '"')
-          ++i;
-        else
-          quoted = false;
-      }
-      continue;
-    }
-    if (ch == '"' && fieldStart) {
-      quoted = true;
-      fieldStart = false;
-      continue;
-    }
-    if (ch == c) return true;
-    fieldStart = ch == ';' || ch == '|' || ch == '#';
-  }
-  return false;
-}
+bool ContainsOutsideQuotes(std::string_view s, char c) { return SplitOutsideQuotes(s, c).size() > 1; }
 
 } // namespace tabuvert

@@ -25,6 +25,9 @@ std::vector<std::string> Split(std::string_view s, char sep); // keeps empty fie
 // one quote) and may hold sep; the quotes are removed. Fields without a leading quote are
 // taken as written.
 std::vector<std::string> SplitQuotedFields(std::string_view s, char sep);
+// Reads a double-quoted field starting at s[i] (the opening quote): returns its text with ""
+// read as one quote and leaves i after the closing quote (or at the end when there is none).
+std::string ReadQuotedField(std::string_view s, size_t &i);
 // A field for SplitQuotedFields: quoted (inner quotes doubled) when it holds any of specials
 // or a double quote, else as it is.
 std::string QuoteFieldIf(std::string_view field, std::string_view specials);

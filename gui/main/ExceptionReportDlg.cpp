@@ -77,6 +77,8 @@ TExceptionReportDlg::TExceptionReportDlg(const std::string &message, const std::
   });
   if (TGuiConfig::Current().ReportUrl.empty()) {
     ui_->btnSend->setEnabled(false);
+    // Plain text: a disabled label would still draw its link in the link colour.
+    ui_->lblReportLink->setText("Report error and search the solution");
     ui_->lblReportLink->setEnabled(false);
     ui_->lblSendHint->setText("Sending is off: set ReportUrl in the [App] section of config.ini (" +
                               QString::fromStdString(ConfigIniPath()) +

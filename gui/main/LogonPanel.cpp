@@ -1,11 +1,8 @@
 #include "gui/main/LogonPanel.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
-#include <QUrl>
 
 #include "base/Log.h"
 #include "db/LogonOption.h"

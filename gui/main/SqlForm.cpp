@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFontDialog>
 #include <QHeaderView>
 #include <QMenu>
@@ -14,9 +13,6 @@
 #include <QTableView>
 #include <QTextCursor>
 
-#include <exception>
-#include <thread>
-
 #include "base/Log.h"
 #include "db/DBDictionary.h"
 #include "db/DBLogon.h"
@@ -24,6 +20,7 @@
 #include "db/access/DBConnection.h"
 #include "db/access/DBScript.h"
 #include "gui/Ask.h"
+#include "gui/Background.h"
 #include "gui/main/QueryModel.h"
 #include "gui/main/SqlHighlighter.h"
 #include "parsing/DefinedValuesParser.h"
@@ -151,28 +148,17 @@ void TSqlForm::RunOffThread(const std::function<void()> &work) {
   ui_->actStop->setEnabled(true);
   ui_->edtSql->setReadOnly(true);
   QApplication::setOverrideCursor(Qt::BusyCursor);
-  std::exception_ptr failure;
-  QEventLoop loop;
-  std::atomic<bool> done{false};
-  std::thread worker([&] {
-    try {
-      work();
-    } catch (...) {
-      failure = std::current_exception();
+  struct Restore {
+    TSqlForm &form;
+    ~Restore() {
+      QApplication::restoreOverrideCursor();
+      form.ui_->edtSql->setReadOnly(false);
+      form.ui_->actStop->setEnabled(false);
+      form.ui_->actRun->setEnabled(true);
+      form.running_ = false;
     }
-    done = true;
-    QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
-  });
-  if (startedHook_) startedHook_();
-  while (!done)
-    loop.exec();
-  worker.join();
-  QApplication::restoreOverrideCursor();
-  ui_->edtSql->setReadOnly(false);
-  ui_->actStop->setEnabled(false);
-  ui_->actRun->setEnabled(true);
-  running_ = false;
-  if (failure) std::rethrow_exception(failure);
+  } restore{*this};
+  RunWithEventLoop(work, startedHook_);
 }
 
 void TSqlForm::Stop() {
@@ -239,7 +225,6 @@ void TSqlForm::Run() {
       status = QString::number(model_->FetchedRows()) + (model_->AtEnd() ? "" : "+") + " record(s) read  ";
     statusBar()->showMessage(status + Seconds(ms) + " second(s)");
   } else {
-    ShowGrid(true);
     ShowGrid(false);
     AppendMessage(QString::number(total_) + " Affected", false);
     AppendMessage(Seconds(ms) + " seconds. ", false);

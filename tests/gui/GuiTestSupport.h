@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QSpinBox>
 #include <QWidget>
 
 #include <cstdlib>
@@ -24,6 +28,7 @@
 #include "kinds/mysql/MysqlRegistration.h"
 #include "kinds/sqlite/SqliteRegistration.h"
 #include "support/ScopedEnv.h"
+#include "support/TestServers.h"
 #include "support/TestSupport.h"
 
 namespace tabuvert::test {
@@ -46,6 +51,23 @@ inline void Screenshot(QWidget &w, const std::string &name) {
   QApplication::processEvents();
   const std::string file = folder + "/" + name + ".png";
   EXPECT_TRUE(w.grab().save(QString::fromStdString(file))) << file;
+}
+
+// A control of a window by its name; a missing one fails the test (and gives nullptr).
+template <class W> W *Child(QWidget &parent, const char *name) {
+  W *w = parent.findChild<W *>(name);
+  if (!w) ADD_FAILURE() << "no control " << name;
+  return w;
+}
+
+// Fills the MySQL logon panel for a server as a user would, "Save Password" ticked.
+inline void FillMysqlPanel(QWidget &panel, const MysqlServer &server, int port = 0) {
+  Child<QLineEdit>(panel, "edtServer")->setText(QString::fromStdString(server.host));
+  Child<QSpinBox>(panel, "edtPort")->setValue(port ? port : int(server.port));
+  Child<QLineEdit>(panel, "edtUsername")->setText(QString::fromStdString(server.user));
+  Child<QLineEdit>(panel, "edtPassword")->setText(QString::fromStdString(server.password));
+  Child<QCheckBox>(panel, "chkSavePassword")->setChecked(true);
+  Child<QComboBox>(panel, "cbbDatabase")->setEditText(QString::fromStdString(server.database));
 }
 
 // A message box as the user would see it (for its picture only).

@@ -32,12 +32,6 @@ using namespace tabuvert::test;
 
 namespace {
 
-template <class W> W *Child(QWidget &parent, const char *name) {
-  W *w = parent.findChild<W *>(name);
-  if (!w) ADD_FAILURE() << "no control " << name;
-  return w;
-}
-
 struct Col {
   std::string name, type, defaultValue = "";
   bool notNull = false, primaryKey = false, autoIncrement = false;

@@ -32,12 +32,6 @@ using namespace tabuvert::test;
 
 namespace {
 
-template <class W> W *Child(QWidget &parent, const char *name) {
-  W *w = parent.findChild<W *>(name);
-  if (!w) ADD_FAILURE() << "no control " << name;
-  return w;
-}
-
 class LogonPanelTest : public GuiTest {
 protected:
   void SetUp() override {
@@ -57,14 +51,7 @@ protected:
   }
   QWidget &Mysql() { return *Dialog().SourcePanel(); }
   QWidget &Sqlite() { return *Dialog().TargetPanel(); }
-  void FillMysql(const MysqlServer &s, int port = 0) {
-    Child<QLineEdit>(Mysql(), "edtServer")->setText(QString::fromStdString(s.host));
-    Child<QSpinBox>(Mysql(), "edtPort")->setValue(port ? port : int(s.port));
-    Child<QLineEdit>(Mysql(), "edtUsername")->setText(QString::fromStdString(s.user));
-    Child<QLineEdit>(Mysql(), "edtPassword")->setText(QString::fromStdString(s.password));
-    Child<QCheckBox>(Mysql(), "chkSavePassword")->setChecked(true);
-    Child<QComboBox>(Mysql(), "cbbDatabase")->setEditText(QString::fromStdString(s.database));
-  }
+  void FillMysql(const MysqlServer &s, int port = 0) { FillMysqlPanel(Mysql(), s, port); }
   QString Status(QWidget &panel) { return Child<QLabel>(panel, "lblConnect")->text(); }
 
   std::unique_ptr<TDBObjectFactory> source_, target_;

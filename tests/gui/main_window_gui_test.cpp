@@ -43,12 +43,6 @@ using namespace tabuvert::test;
 
 namespace {
 
-template <class W> W *Child(QWidget &parent, const char *name) {
-  W *w = parent.findChild<W *>(name);
-  EXPECT_NE(w, nullptr) << name;
-  return w;
-}
-
 // A port on 127.0.0.1 with nothing listening.
 int ClosedPort() {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -82,14 +76,7 @@ protected:
   }
   // Fills both logon pages and connects them, as a user would.
   void FillAndConnect(TDBToDBLogonForm &d, const MysqlServer &server, const std::string &sqliteFile) {
-    QWidget &mysql = *d.SourcePanel();
-    Child<QLineEdit>(mysql, "edtServer")->setText(QString::fromStdString(server.host));
-    Child<QSpinBox>(mysql, "edtPort")->setValue(int(server.port));
-    Child<QLineEdit>(mysql, "edtUsername")->setText(QString::fromStdString(server.user));
-    Child<QLineEdit>(mysql, "edtPassword")->setText(QString::fromStdString(server.password));
-    Child<QCheckBox>(mysql, "chkSavePassword")->setChecked(true);
-    QComboBox *db = Child<QComboBox>(mysql, "cbbDatabase");
-    db->setEditText(QString::fromStdString(server.database));
+    FillMysqlPanel(*d.SourcePanel(), server);
     EXPECT_TRUE(d.SourcePanel()->ConnectClicked()) << d.SourcePanel()->LastError();
     QWidget &sqlite = *d.TargetPanel();
     Child<QLineEdit>(sqlite, "edtDatabase")->setText(QString::fromStdString(sqliteFile));
