@@ -5,6 +5,7 @@
 #include "app/AppPlugins.h"
 #include "app/CommandLineHelp.h"
 #include "app/ConvertSessionCmdHandler.h"
+#include "app/SessionManager.h"
 #include "base/Log.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
@@ -42,6 +43,9 @@ void InstallModules() {
     return f && f->IsSessionFile(file);
   };
   plugins.runSession = &TConvertSessionCmdHandler::RunWithSessionLayer;
+  plugins.createSessionManager = [](TLogonBatchFileCreator *batch) {
+    return AdoptPlugin(std::make_unique<TSessionManager>(batch));
+  };
 }
 
 int RunTabuvert(int argc, char **argv) {

@@ -18,6 +18,10 @@
 #include "gui/main/MainForm.h"
 #include "gui/main/MysqlLogonForm.h"
 #include "gui/main/SqliteLogonForm.h"
+#include "gui/wizards/PartControllers.h"
+#include "gui/wizards/SessionSaveDlg.h"
+#include "app/SessionManager.h"
+#include "options/SessionObjectFactory.h"
 #include "platform/Error.h"
 
 namespace tabuvert {
@@ -64,6 +68,8 @@ void RunMainWindow() {
   InstallGuiHooks();
   {
     auto window = std::make_unique<TMainForm>(*convert.SourceDBFactory(), *convert.TargetDBFactory());
+    if (TSessionManager *manager = convert.SessionManager()) TSessionSaveDlg::InstallDialogs(*manager);
+    window->SetSessionServices(convert.SessionObjectFactory(), convert.SessionManager());
     window->show();
     QApplication::exec();
   }
@@ -105,6 +111,7 @@ void RemoveGuiHooks() {
 void InstallGuiModule() {
   RegisterMysqlLogonForm();
   RegisterSqliteLogonForm();
+  RegisterWizardClasses();
   AppPlugins().runMainWindow = &RunMainWindow;
 }
 

@@ -34,6 +34,8 @@
 #include "gui/main/MDIPager.h"
 #include "gui/main/NewTableCreator.h"
 #include "gui/main/SqlForm.h"
+#include "gui/wizards/ConvertWizard.h"
+#include "options/SessionObjectFactory.h"
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
 #include "platform/KnownFolders.h"
@@ -71,14 +73,20 @@ struct TWizardEntry {
   const char *sessionAction;
   const char *sessionCaption;
   TTaskKind kind;
+  const char *convertType;
+  const char *sessionFilter; // of the session file dialog
 };
 const TWizardEntry kWizards[] = {
-    {"actTableToTable", "Table To Table", "actTableToTableSession", "Table To Table Session", TTaskKind::TableToTable},
-    {"actQueryToTable", "Query To Table", "actQueryToTableSession", "Query To Table Session", TTaskKind::QueryToTable},
+    {"actTableToTable", "Table To Table", "actTableToTableSession", "Table To Table Session", TTaskKind::TableToTable, "TableToTable",
+     "Import Table Session File (*.uld)|*.uld"},
+    {"actQueryToTable", "Query To Table", "actQueryToTableSession", "Query To Table Session", TTaskKind::QueryToTable, "QueryToTable",
+     "Import Qeury Session File (*.ulq)|*.ulq"},
     {"actTablesToTables", "Tables To Tables", "actTablesToTablesSession", "Tables To Tables Session",
-     TTaskKind::TablesToTables},
+     TTaskKind::TablesToTables, "TableSetToTableSet",
+     "Import All Tables Session File (*.ula)|*.ula"},
     {"actTablesToTable", "Similar Tables To 1 Table", "actTablesToTableSession", "Similar Tables To 1 Table Session",
-     TTaskKind::TablesToTable},
+     TTaskKind::TablesToTable, "TableSetToTable",
+     "Import Similar Tables Session File (*.uls)|*.uls"},
 };
 
 // Version texts compared by their numbers: "0.10.1" > "0.9".
@@ -392,21 +400,65 @@ void TMainForm::NotAvailable(const QString &what) {
   ShowInfo(this, "\"" + what.toStdString() + "\" is not available in this version of Tabuvert yet.");
 }
 
-void TMainForm::RunWizard(TTaskKind kind) {
+void TMainForm::SetSessionServices(TConvertSessionObjectFactory *factory, TSessionManager *manager) {
+  sessionFactory_ = factory;
+  sessionManager_ = manager;
+}
+
+void TMainForm::RunWizard(TTaskKind kind, const std::string &sessionFile) {
+  const TWizardEntry *entry = nullptr;
   for (const TWizardEntry &w : kWizards)
-    if (w.kind == kind) NotAvailable(w.caption);
+    if (w.kind == kind) entry = &w;
+  if (!entry) return;
+  if (!sessionFactory_) {
+    NotAvailable(sessionFile.empty() ? entry->caption : entry->sessionCaption);
+    return;
+  }
+  TWizardContext context;
+  context.factory = sessionFactory_;
+  context.sessionManager = sessionManager_;
+  context.parent = this;
+  std::unique_ptr<TConvertWizard> wizard;
+  try {
+    wizard = TConvertWizard::Create(entry->convertType, context);
+    if (sessionFile.empty())
+      wizard->Run();
+    else
+      wizard->RunWithSessionFile(sessionFile);
+  } catch (const std::exception &e) {
+    // A page or part that cannot be built, or a session file that cannot be loaded: the
+    // wizard does not open.
+    ShowError(this, e.what());
+  }
+  wizard.reset();
+  raise();
+  activateWindow();
 }
 
 void TMainForm::OpenSessionAsked(TTaskKind kind) {
+  const TWizardEntry *entry = nullptr;
   for (const TWizardEntry &w : kWizards)
-    if (w.kind == kind) NotAvailable(w.sessionCaption);
+    if (w.kind == kind) entry = &w;
+  if (!entry) return;
+  if (!sessionFactory_) {
+    NotAvailable(entry->sessionCaption);
+    return;
+  }
+  const TSessionFileSetting setting = sessionFactory_->GetFileSetting(entry->convertType);
+  TFileRequest request;
+  request.title = entry->sessionCaption;
+  request.filter = QtFilter(entry->sessionFilter);
+  request.defaultExtension = setting.DefaultExt;
+  request.parent = this;
+  const std::string file = AskFileName(request);
+  if (!file.empty()) RunWizard(kind, file);
 }
 
 void TMainForm::ShowStartDialog() {
   TStartTaskActions actions;
   actions.runWizard = [this](TTaskKind k) { RunWizard(k); };
   actions.openSessionAsked = [this](TTaskKind k) { OpenSessionAsked(k); };
-  actions.openSession = [this](TTaskKind k, const std::string &) { OpenSessionAsked(k); };
+  actions.openSession = [this](TTaskKind k, const std::string &file) { RunWizard(k, file); };
   TStartTaskDlg dialog(actions, this);
   ExecDialog(dialog);
 }

@@ -21,7 +21,9 @@ class TMainForm;
 
 namespace tabuvert {
 
+class TConvertSessionObjectFactory;
 class TCreateTableDlg;
+class TSessionManager;
 class TDBObjectFactory;
 class TDBObjectView;
 class TDBToDBLogonForm;
@@ -79,6 +81,12 @@ public:
   TDBObjectView &ObjectView(bool source) const { return source ? *sourceView_ : *targetView_; }
   // "View Table Struct": the create-table dialog in show-only mode.
   void ShowTableStruct(TDBObjectFactory &side, const std::string &schema, const std::string &table);
+  // What the wizards work with (both may be absent: a wizard then says it is not available).
+  void SetSessionServices(TConvertSessionObjectFactory *factory, TSessionManager *manager);
+  // Runs the wizard of the kind, empty or with a session file (opened on its summary page).
+  void RunWizard(TTaskKind kind, const std::string &sessionFile = {});
+  // The kind's file dialog, then its wizard with the chosen file.
+  void OpenSessionAsked(TTaskKind kind);
   // "Tabuvert -- Source ...  Target ..." or "Tabuvert -- Not Logged On".
   QString Caption() const;
 
@@ -92,8 +100,6 @@ private:
   void BuildToolBar();
   void SetLoggedOn(bool on);
   void NotAvailable(const QString &what);
-  void RunWizard(TTaskKind kind);
-  void OpenSessionAsked(TTaskKind kind);
   void FillWindowMenu();
   QString CaptionPrefix(bool source) const;
   TSqlForm *AddSqlWindow(bool source, const QString &title);
@@ -113,6 +119,8 @@ private:
   TDBObjectView *targetView_ = nullptr;
   std::unique_ptr<TCreateTableDlg> structDialog_;
   QAction *aboutItem_ = nullptr;
+  TConvertSessionObjectFactory *sessionFactory_ = nullptr;
+  TSessionManager *sessionManager_ = nullptr;
   bool loggedOn_ = false;
   bool firstShown_ = false;
   bool startDialogShown_ = false;
