@@ -12,15 +12,15 @@ class TTaskSession;
 
 // What the save dialog is shown with and what it answers.
 struct TSessionSaveRequest {
-  std::string caption;   // "Save Session (" + summary + ")"
-  std::string fileName;  // the session's file, empty for a new session
-  std::string filter;    // "Import From Table Session(*.uld)|*.uld"
+  std::string caption;    // "Save Session (" + summary + ")"
+  std::string fileName;   // the session's file, empty for a new session
+  std::string filter;     // "Import From Table Session(*.uld)|*.uld"
   std::string defaultExt; // without the dot
 };
 struct TSessionSaveAnswer {
-  bool saved = false;       // OK or "Save && Make Batch File"
-  bool batch = false;       // "Save && Make Batch File"
-  std::string fileName;     // the checked, completed name (TSessionFileNameCheck)
+  bool saved = false;   // OK or "Save && Make Batch File"
+  bool batch = false;   // "Save && Make Batch File"
+  std::string fileName; // the checked, completed name (TSessionFileNameCheck)
 };
 
 struct TSessionDialogs {

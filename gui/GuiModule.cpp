@@ -9,6 +9,7 @@
 #include "app/App.h"
 #include "app/AppPlugins.h"
 #include "app/DBConvertApp.h"
+#include "app/SessionManager.h"
 #include "base/Log.h"
 #include "db/DBLogon.h"
 #include "db/SSHConnection.h"
@@ -20,7 +21,6 @@
 #include "gui/main/SqliteLogonForm.h"
 #include "gui/wizards/PartControllers.h"
 #include "gui/wizards/SessionSaveDlg.h"
-#include "app/SessionManager.h"
 #include "options/SessionObjectFactory.h"
 #include "platform/Error.h"
 

@@ -77,16 +77,14 @@ struct TWizardEntry {
   const char *sessionFilter; // of the session file dialog
 };
 const TWizardEntry kWizards[] = {
-    {"actTableToTable", "Table To Table", "actTableToTableSession", "Table To Table Session", TTaskKind::TableToTable, "TableToTable",
-     "Import Table Session File (*.uld)|*.uld"},
-    {"actQueryToTable", "Query To Table", "actQueryToTableSession", "Query To Table Session", TTaskKind::QueryToTable, "QueryToTable",
-     "Import Qeury Session File (*.ulq)|*.ulq"},
+    {"actTableToTable", "Table To Table", "actTableToTableSession", "Table To Table Session", TTaskKind::TableToTable,
+     "TableToTable", "Import Table Session File (*.uld)|*.uld"},
+    {"actQueryToTable", "Query To Table", "actQueryToTableSession", "Query To Table Session", TTaskKind::QueryToTable,
+     "QueryToTable", "Import Qeury Session File (*.ulq)|*.ulq"},
     {"actTablesToTables", "Tables To Tables", "actTablesToTablesSession", "Tables To Tables Session",
-     TTaskKind::TablesToTables, "TableSetToTableSet",
-     "Import All Tables Session File (*.ula)|*.ula"},
+     TTaskKind::TablesToTables, "TableSetToTableSet", "Import All Tables Session File (*.ula)|*.ula"},
     {"actTablesToTable", "Similar Tables To 1 Table", "actTablesToTableSession", "Similar Tables To 1 Table Session",
-     TTaskKind::TablesToTable, "TableSetToTable",
-     "Import Similar Tables Session File (*.uls)|*.uls"},
+     TTaskKind::TablesToTable, "TableSetToTable", "Import Similar Tables Session File (*.uls)|*.uls"},
 };
 
 // Version texts compared by their numbers: "0.10.1" > "0.9".

@@ -3,10 +3,10 @@
 #include "app/SessionManager.h"
 #include "base/Log.h"
 #include "gui/wizards/PartBases.h"
-#include "options/ConvertSession.h"
-#include "options/ConvertTypeOptions.h"
 #include "options/ConvertMiscOptions.h"
 #include "options/ConvertRowsSelectOptions.h"
+#include "options/ConvertSession.h"
+#include "options/ConvertTypeOptions.h"
 #include "options/DestSetOptions.h"
 #include "options/ItemMapOptions.h"
 #include "options/SessionObjectFactory.h"
@@ -32,8 +32,7 @@ template <class T> T *As(TDataConvertController *c, const char *expected) {
 // Runs op on each controller; a failure is logged with the controller's class and raised
 // as the flow's own message.
 template <class Op>
-void ForEach(const std::vector<TDataConvertController *> &controllers, const char *opName, const char *failure,
-             Op op) {
+void ForEach(const std::vector<TDataConvertController *> &controllers, const char *opName, const char *failure, Op op) {
   for (TDataConvertController *c : controllers) {
     try {
       op(*c);
@@ -92,8 +91,7 @@ void TConvertSessionSaveLoadAgent::Load(const std::string &fileName) {
 
 // ---- TConvertSessionViewConfiguration ----
 
-TConvertSessionViewConfiguration::TConvertSessionViewConfiguration(TConvertSession &session,
-                                                                   TConvertUIPackage &package,
+TConvertSessionViewConfiguration::TConvertSessionViewConfiguration(TConvertSession &session, TConvertUIPackage &package,
                                                                    TConvertSessionObjectFactory &factory,
                                                                    TSessionManager *manager)
     : session_(session), package_(package) {
@@ -139,7 +137,7 @@ TConvertSessionViewConfiguration::TConvertSessionViewConfiguration(TConvertSessi
   misc_->SetOptions(&session.MiscOptions());
 
   using P = TConvertUIPackage;
-  const P::TPart parts[] = {P::SourceArea, P::DestArea, P::ItemMap,    P::ColumnMap,
+  const P::TPart parts[] = {P::SourceArea, P::DestArea,   P::ItemMap, P::ColumnMap,
                             P::Preview,    P::RowsSelect, P::Execute, P::Misc};
   for (size_t i = 0; i < controllers_.size(); ++i)
     controllers_[i]->BindUIPackage(package.Part(parts[i]));

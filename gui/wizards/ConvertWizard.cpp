@@ -49,8 +49,7 @@ TConvertWizard::~TConvertWizard() {
   pages_.clear();
 }
 
-std::unique_ptr<TConvertWizard> TConvertWizard::Create(const std::string &convertType,
-                                                       const TWizardContext &context) {
+std::unique_ptr<TConvertWizard> TConvertWizard::Create(const std::string &convertType, const TWizardContext &context) {
   auto type = std::make_unique<TConvertTypeOptions>(convertType);
   if (context.factory && context.factory->GetFileSetting(convertType).DefaultExt.empty())
     throw Error("Unknown session kind: " + convertType);
@@ -103,7 +102,7 @@ void TConvertWizard::Construct() {
   package_->SetPart(P::ColumnMap, NewPartPackage(factory, "NewFieldMapUIPackage", type));
   package_->SetPart(P::Preview, NewPartPackage(factory, "NewPreviewUIPackage", type));
   package_->SetPart(P::RowsSelect, TRttiUtil::CreateObjectAs<TPartUIPackage>("UConvertRowsSelectUIPackage."
-                                                                              "TConvertRowsSelectUIPackage"));
+                                                                             "TConvertRowsSelectUIPackage"));
   package_->SetPart(P::Execute, NewPartPackage(factory, "NewExecuteUIPackage", type));
   package_->SetPart(P::Misc, TRttiUtil::CreateObjectAs<TPartUIPackage>("UConvertMiscUIPackage.TConvertMiscUIPackage"));
   AfterPackageCreated();
@@ -112,8 +111,8 @@ void TConvertWizard::Construct() {
   // Session and configuration.
   session_ = context_.factory->NewSession(type.Clone());
   AfterSessionCreated();
-  configuration_ =
-      std::make_unique<TConvertSessionViewConfiguration>(*session_, *package_, *context_.factory, context_.sessionManager);
+  configuration_ = std::make_unique<TConvertSessionViewConfiguration>(*session_, *package_, *context_.factory,
+                                                                      context_.sessionManager);
   convertPage_->OnStop = [this] { configuration_->Stop(); };
   convertPage_->OnSaveSession = [this] { configuration_->SaveSession(); };
   convertPage_->OnCanClose = [this] { return configuration_->CanClose(); };
@@ -255,7 +254,8 @@ void T1To1Wizard::CreateSourcePages() {
 }
 
 void T1To1Wizard::FillSteps() {
-  StepsRef() = {{"Source", "Open Source"}, {"Target", "Set Target"}, {"Summary", "Summary"}, {"Convert", "Convert Data"}};
+  StepsRef() = {
+      {"Source", "Open Source"}, {"Target", "Set Target"}, {"Summary", "Summary"}, {"Convert", "Convert Data"}};
 }
 
 namespace {
@@ -287,8 +287,10 @@ void TNTo1Wizard::CreateSourcePages() {
 }
 
 void TNTo1Wizard::FillSteps() {
-  StepsRef() = {
-      {"Open Source", "Open Source Set"}, {"Target", "Set Target"}, {"Summary", "Summary"}, {"Convert", "Convert Data"}};
+  StepsRef() = {{"Open Source", "Open Source Set"},
+                {"Target", "Set Target"},
+                {"Summary", "Summary"},
+                {"Convert", "Convert Data"}};
 }
 
 void TNTo1Wizard::AfterSessionCreated() {

@@ -129,8 +129,7 @@ private:
 };
 
 // "Cast Error: " + base + " to " + expected + ", Real type: " + actual.
-[[noreturn]] void RaiseWizardCastError(const std::string &base, const std::string &expected,
-                                       const std::string &actual);
+[[noreturn]] void RaiseWizardCastError(const std::string &base, const std::string &expected, const std::string &actual);
 
 template <class T> T *TDataConvertController::ModelAs(TDataConvertModel *model) const {
   if (!model) return nullptr;
@@ -141,8 +140,7 @@ template <class T> T *TDataConvertController::ModelAs(TDataConvertModel *model) 
 template <class T> T *TDataConvertController::PackageAs() const {
   if (!package_) return nullptr;
   if (auto *t = dynamic_cast<T *>(package_)) return t;
-  RaiseWizardCastError("TUIPackage", DemangledClassName(typeid(T)),
-                       DemangledClassName(typeid(*package_)));
+  RaiseWizardCastError("TUIPackage", DemangledClassName(typeid(T)), DemangledClassName(typeid(*package_)));
 }
 
 } // namespace tabuvert

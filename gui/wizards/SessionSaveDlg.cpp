@@ -23,6 +23,8 @@ TSessionSaveDlg::TSessionSaveDlg(const TSessionSaveRequest &request, QWidget *pa
 
 TSessionSaveDlg::~TSessionSaveDlg() = default;
 
+QLineEdit *TSessionSaveDlg::FileEdit() const { return ui_->edtSessionFile; }
+
 void TSessionSaveDlg::Browse() {
   TFileRequest r;
   r.save = true;
@@ -70,9 +72,7 @@ void TSessionSaveDlg::InstallDialogs(TSessionManager &manager) {
     r.parent = QApplication::activeWindow();
     return Ask(r) == AskYes;
   };
-  d.saveDialog = [](const TSessionSaveRequest &request) {
-    return Show(request, QApplication::activeWindow());
-  };
+  d.saveDialog = [](const TSessionSaveRequest &request) { return Show(request, QApplication::activeWindow()); };
   d.inform = [](const std::string &message) { ShowInfo(QApplication::activeWindow(), message); };
   manager.SetDialogs(std::move(d));
 }

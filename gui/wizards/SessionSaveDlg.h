@@ -9,6 +9,8 @@
 
 #include "app/SessionManager.h"
 
+class QLineEdit;
+
 namespace Ui {
 class TSessionSaveDlg;
 }
@@ -22,6 +24,7 @@ public:
   ~TSessionSaveDlg() override;
 
   Ui::TSessionSaveDlg &UI() { return *ui_; }
+  QLineEdit *FileEdit() const;
   const TSessionSaveAnswer &Answer() const { return answer_; }
   // Runs the check and closes when it passes (what the two saving buttons do).
   bool Accept(bool batch);

@@ -54,15 +54,16 @@ TWizardDlg::~TWizardDlg() = default;
 void TWizardDlg::SetSteps(const std::vector<TWizardStep> &steps, int index) {
   steps_->clear();
   for (size_t i = 0; i < steps.size(); ++i) {
-    auto *item = new QListWidgetItem(QString::fromStdString(steps[i].first) + "\n" +
-                                         QString::fromStdString(steps[i].second),
-                                     steps_);
+    auto *item = new QListWidgetItem(
+        QString::fromStdString(steps[i].first) + "\n" + QString::fromStdString(steps[i].second), steps_);
     const bool current = int(i) == index;
     QFont f = item->font();
     f.setBold(current);
     item->setFont(f);
-    if (!current) item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
-    else item->setBackground(palette().color(QPalette::Highlight).lighter(170));
+    if (!current)
+      item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+    else
+      item->setBackground(palette().color(QPalette::Highlight).lighter(170));
   }
   if (index >= 0 && index < int(steps.size())) setWindowTitle(QString::fromStdString(steps[index].first));
 }

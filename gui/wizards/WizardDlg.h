@@ -47,9 +47,7 @@ protected:
   virtual bool AllowClose() { return true; }
   QHBoxLayout *ButtonRow() const { return buttons_; }
   // Loads a Designer form into the work area.
-  template <class Form> void SetupForm(Form &form) {
-    form.setupUi(work_);
-  }
+  template <class Form> void SetupForm(Form &form) { form.setupUi(work_); }
 
 private:
   QListWidget *steps_;
@@ -92,6 +90,7 @@ public:
 
 protected:
   bool AllowClose() override;
+
 private:
   QPushButton *stop_;
   QPushButton *close_;

@@ -23,6 +23,7 @@ namespace {
 
 void StretchLastColumn(QTableWidget *grid) {
   grid->horizontalHeader()->setStretchLastSection(true);
+  grid->resizeColumnsToContents(); // whole captions
   grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
 }
 
@@ -40,9 +41,8 @@ TOpenQueryDlg::TOpenQueryDlg(QWidget *parent) : TWizardDlg(parent), ui_(std::mak
   SetupForm(*ui_);
   QPlainTextEdit *sql = ui_->edtSql;
   sql->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  connect(ui_->chkWordWrap, &QCheckBox::toggled, sql, [sql](bool on) {
-    sql->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-  });
+  connect(ui_->chkWordWrap, &QCheckBox::toggled, sql,
+          [sql](bool on) { sql->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap); });
   // The editor's menu: Cut, Copy, Paste, Select All.
   sql->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(sql, &QWidget::customContextMenuRequested, sql, [sql](const QPoint &at) {

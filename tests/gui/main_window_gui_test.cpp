@@ -175,7 +175,7 @@ TEST_F(MainWindowTest, LogonLogoffAndStartDialogOncePerRun) {
   EXPECT_EQ(w.findChild<QTabWidget *>("pcDatabase")->tabText(0), "MySQL (Source)");
   Screenshot(w, "main_window_logged_on");
 
-  // Actions whose windows are not built yet say so.
+  // Without the session services (none given here) a wizard says it is not available.
   ask.asked.clear();
   w.Action("actTableToTable").trigger();
   EXPECT_NE(ask.LastText().find("\"Table To Table\" is not available"), std::string::npos) << ask.LastText();
