@@ -157,6 +157,7 @@ void TConvertMiscController::UpdateView() {
 // ---- Registration ----
 
 void RegisterPendingPartClasses(); // PendingParts.cpp
+void RegisterRunParts();           // RunParts.cpp
 
 void RegisterWizardClasses() {
   TRttiUtil::RegisterClass<TPartUIPackage>();
@@ -171,6 +172,7 @@ void RegisterWizardClasses() {
   TRttiUtil::RegisterClass<TNullPreviewController>();
   TRttiUtil::RegisterClass<TNullItemMapUIPackage>();
   RegisterPendingPartClasses();
+  RegisterRunParts();
 }
 
 } // namespace tabuvert

@@ -22,12 +22,14 @@ void RegisterPendingPartClasses() {
   Pending<TDestSetControllerBase>("TNItemDestSetController");
   Pending<TItemMapControllerBase>("TNToNItemMapController");
   Pending<TSourceDestControllerBase>("TTableFieldMapController");
-  Pending<TPreviewControllerBase>("TGridPreviewController");
-  Pending<TExecuteControllerBase>("TConvertSessionExecuteController");
-  Pending<TExecuteControllerBase>("TNItemConvertSessionExecuteController");
-  for (const char *package : {"TShowDataSourceUIPackage", "TNItemSourceSetUIPackage", "TTableDestUIPackage",
-                              "TNItemDestSetUIPackage", "TItemMapUIPackage", "TFieldMapUIPackage",
-                              "TGridPreviewUIPackage", "TConvertExecuteUIPackage", "TNItemConvertExecuteUIPackage"})
+  for (const char *package : {
+           "TShowDataSourceUIPackage",
+           "TNItemSourceSetUIPackage",
+           "TTableDestUIPackage",
+           "TNItemDestSetUIPackage",
+           "TItemMapUIPackage",
+           "TFieldMapUIPackage",
+       })
     Pending<TPartUIPackage>(package);
 }
 

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -16,11 +17,13 @@
 #include <unistd.h>
 
 #include "app/SessionManager.h"
+#include "engine/ConvertStatus.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/main/MainForm.h"
 #include "gui/wizards/ConvertSessionViewConfiguration.h"
 #include "gui/wizards/ConvertWizard.h"
 #include "gui/wizards/PartControllers.h"
+#include "gui/wizards/ProgressOutputs.h"
 #include "gui/wizards/SessionSaveDlg.h"
 #include "gui/wizards/WizardPages.h"
 #include "options/ConvertMiscOptions.h"
@@ -110,6 +113,7 @@ protected:
     RegisterSpy<TItemMapControllerBase>("TNullItemMapController", "itemmap");
     RegisterSpy<TSourceDestControllerBase>("TTableFieldMapController", "columnmap");
     RegisterSpy<TPreviewControllerBase>("TGridPreviewController", "preview");
+    RegisterSpy<TExecuteControllerBase>("TConvertSessionExecuteController", "execute");
     session_ = factory_.NewSession(std::make_unique<TConvertTypeOptions>("TableToTable"));
     package_.SetPart(TConvertUIPackage::RowsSelect, std::make_unique<TConvertRowsSelectUIPackage>());
     package_.SetPart(TConvertUIPackage::Misc, std::make_unique<TConvertMiscUIPackage>());
@@ -260,7 +264,9 @@ const std::vector<Kind> &Kinds() {
        {"Open Source", "Target", "Map", "Summary", "Convert"},
        "[Load]\r\nConvertType=TableSetToTableSet\r\nSourceType=TableSet\r\nDestType=TableSet\r\n"
        "SourceSchema={db}\r\nSelectedItems=orders,logs\r\nMapColumns=0\r\nDestSchema=\r\nLoadType=Append\r\n"
-       "TableMaps=-1;orders;orders|-1;logs;logs\r\nLoadRowsType=All\r\nErrorsToAllow=50\r\n"},
+       "TableMaps=-1;orders;orders|-1;logs;logs\r\n"
+       "FieldsMaps=orders=-1;id;id;;0|-1;customer;customer;;0,logs=-1;id;id;;0|-1;customer;customer;;0\r\n"
+       "LoadRowsType=All\r\nErrorsToAllow=50\r\n"},
   };
   return kinds;
 }
@@ -387,8 +393,21 @@ TEST_F(WizardTest, ASessionFileOpensOnTheSummaryAndSavesUnchangedByteForByte) {
   for (const Kind &k : Kinds()) {
     SCOPED_TRACE(k.convertType);
     AskRecorder ask;
+    // A run completes what a hand-written file leaves open (all columns, the field map);
+    // the file saved after it is the program's own.
     const std::string file = SavedSessionFile(k, std::string("saved_") + k.ext);
+    {
+      TConvertWizard &first = Open(k.convertType);
+      first.StartWithSessionFile(file);
+      Click(*first.CurrentPage(), "btnNext");
+      AnswerSaveDialog(ask, file);
+      Click(*first.ConvertPage(), "btnSaveSession");
+      Click(*first.ConvertPage(), "btnClose");
+      EXPECT_TRUE(ask.asked.empty()) << ask.LastText(); // just saved: nothing to ask
+    }
     const std::string before = ReadFileBytes(file);
+    ask.dialogs.clear();
+
     TConvertWizard &w = Open(k.convertType);
     w.StartWithSessionFile(file);
     ASSERT_EQ(w.CurrentPage(), static_cast<TWizardDlg *>(w.SummaryPage()));
@@ -401,8 +420,12 @@ TEST_F(WizardTest, ASessionFileOpensOnTheSummaryAndSavesUnchangedByteForByte) {
     EXPECT_EQ(w.CurrentPage(), w.Pages()[k.pages.size() - 3].get());
     Click(*w.CurrentPage(), "btnNext");
 
-    // Save Session on the run page, into the same file.
+    // Run, then Save Session into the same file: the same bytes.
     Click(*w.CurrentPage(), "btnNext");
+    const std::string output = Text(Child<QPlainTextEdit>(*w.ConvertPage(), "memOutput"));
+    EXPECT_EQ(output.substr(0, 13), "Converting...") << output;
+    EXPECT_NE(output.find(" records,    Elapsed: "), std::string::npos) << output;
+    Screenshot(*w.ConvertPage(), std::string("wizard_") + k.convertType + "_run");
     AnswerSaveDialog(ask, file);
     Click(*w.ConvertPage(), "btnSaveSession");
     ASSERT_EQ(ask.dialogs, std::vector<std::string>{"TSessionSaveDlg"});
@@ -439,6 +462,8 @@ TEST_F(WizardTest, ClosingAChangedSessionAsksToSave) {
     Click(*w.ConvertPage(), "btnClose");
     ASSERT_EQ(ask.asked.size(), 1u);
     EXPECT_EQ(ask.asked[0].text, "Save changed session now?\n" + file);
+    EXPECT_EQ(SqliteRows("select count(*) from orders"), (std::vector<TextRow>{{"2"}})); // the run
+    Sqlite("delete from orders");
     EXPECT_EQ(ask.dialogs.size(), c.answer == AskYes ? 1u : 0u);
     EXPECT_TRUE(w.Closed()); // the wizard closes whatever the save dialog did
     EXPECT_EQ(ReadFileBytes(file) != before, c.changesFile);
@@ -464,17 +489,35 @@ TEST_F(WizardTest, ASessionSavedFromTheWizardRunsFromTheCommandLine) {
   Click(*w.ConvertPage(), "btnClose");
   EXPECT_TRUE(ask.asked.empty()) << ask.LastText(); // saved: nothing changed since
 
+  // The wizard's run copied the part: rows 2 and 3.
+  EXPECT_EQ(SqliteRows("select id, customer from orders order by id"),
+            (std::vector<TextRow>{{"2", "Bob"}, {"3", "Cy"}}));
+  // The command line replays the saved file into a fresh file.
+  const std::string fresh = dir_.File("fresh.db");
+  {
+    TDBObjectFactory f("Sqlite");
+    NameValueList params;
+    params.Add("sqlite_database=" + fresh);
+    ASSERT_TRUE(f.GetLogon()->LogonFromParams(params));
+    f.GetConnection().ExecSQL("create table orders (id integer, customer text)");
+  }
   const MysqlServer server = *MysqlServerFromEnv();
   ToolOptions options;
   options.stdinText = server.password + "\n";
   TempDir config;
   ToolRun r = RunTool({"mysql_server=" + server.host, "mysql_port=" + std::to_string(server.port),
                        "mysql_username=" + server.user, "mysql_password=-", "mysql_database=" + SourceDB(),
-                       "sqlite_database=" + targetFile_, "session=" + saved},
+                       "sqlite_database=" + fresh, "session=" + saved},
                       dir_.Path(), config.Path(), options);
   EXPECT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_EQ(SqliteRows("select id, customer from orders order by id"),
-            (std::vector<TextRow>{{"2", "Bob"}, {"3", "Cy"}}));
+  TDBObjectFactory check("Sqlite");
+  NameValueList params;
+  params.Add("sqlite_database=" + fresh);
+  ASSERT_TRUE(check.GetLogon()->LogonFromParams(params));
+  auto q = check.GetConnection().CreateQuery();
+  q->SetSQL("select group_concat(id || ':' || customer, ',') from (select * from orders order by id)");
+  q->Open();
+  EXPECT_EQ(q->Fields(0).AsString(), "2:Bob,3:Cy");
 }
 
 TEST_F(WizardTest, BadSessionFilesAndNamesAreRefusedPlainly) {
@@ -541,6 +584,92 @@ TEST_F(WizardTest, TheMainWindowOpensSessionFilesInTheirWizard) {
   ASSERT_EQ(ask.files.size(), 1u);
   EXPECT_EQ(ask.files[0].filter, "Import All Tables Session File (*.ula)");
   EXPECT_TRUE(ask.asked.empty()) << ask.LastText();
+}
+
+} // namespace
+
+namespace {
+
+// ---- The run page's displays ------------------------------------------------------------
+
+struct RunPage {
+  QProgressBar bar;
+  QLabel message, percent, notice;
+  QPlainTextEdit output;
+};
+
+TEST(ProgressOutputTest, RefreshesAtTheIntervalOfItsTotal) {
+  struct Case {
+    int64_t total, interval;
+  } cases[] = {{-1, 1}, {50, 1}, {99, 1}, {100, 1}, {5000, 50}, {10000, 100}, {1000000, 100}};
+  for (const Case &c : cases)
+    EXPECT_EQ(TProgressConvertOutputer::RefreshIntervalFor(c.total), c.interval) << c.total;
+}
+
+TEST(ProgressOutputTest, ShowsCountsResultAndNotice) {
+  GuiApp();
+  RunPage page;
+  TProgressConvertOutputer out;
+  out.Bind(&page.bar, &page.message, &page.percent, &page.notice, &page.output);
+  out.Monitor().SetMinUpdateMs(0);
+  TConvertStatus status;
+  out.SetStatus(&status);
+  out.BindStatus();
+
+  // Unknown total: the bar grows with the count and nothing remains.
+  status.Total = -1;
+  status.Reset();
+  status.ConvertBegin();
+  for (int i = 1; i <= 7; ++i) {
+    status.Converted = i;
+    status.RecordDone();
+  }
+  EXPECT_EQ(page.message.text().toStdString().substr(0, 23), "7 records / > 7 records");
+  EXPECT_NE(page.message.text().toStdString().find("Remaining: 00:00:00"), std::string::npos);
+  EXPECT_EQ(page.bar.maximum(), 8);
+
+  // A known total: percentage; the result line with the failed rows and the notice.
+  status.Total = 200;
+  status.Reset();
+  status.SourceText = "From Table: db.orders";
+  status.TargetText = "To Table: [orders]";
+  status.ConvertBegin();
+  status.Converted = 100;
+  status.RecordDone();
+  EXPECT_EQ(page.percent.text().toStdString(), "50 %");
+  status.Converted = 197;
+  status.Errors = 3;
+  status.ErrorText = "Write Data Error, at: 12";
+  status.ConvertError();
+  status.MessageText = "Too many errors";
+  status.ConvertEnd();
+  const std::string result = page.message.text().toStdString();
+  EXPECT_EQ(result.substr(0, 27), "197 records,    Elapsed: 00") << result;
+  EXPECT_NE(result.find(".    From Table: db.orders,    To Table: [orders].    3 rows can not convert."),
+            std::string::npos)
+      << result;
+  EXPECT_EQ(page.notice.text().toStdString(), "Error, please see log.    Too many errors");
+  EXPECT_EQ(page.output.toPlainText().toStdString(), "Write Data Error, at: 12\n" + result);
+}
+
+TEST(ProgressOutputTest, TheBatchCountsItemsThatDidNotFail) {
+  GuiApp();
+  RunPage page;
+  TProgressBatchOutputer batch;
+  batch.Bind(&page.bar, &page.message, &page.percent, &page.notice, "tables");
+  batch.BeginBatch();
+  batch.SetItemCount(5);
+  const char *results[] = {"Success", "Failed", "Partly", "Failed", "Success"};
+  for (int i = 0; i < 5; ++i) {
+    batch.BeginItem("t" + std::to_string(i));
+    batch.ItemResult(results[i]);
+    if (std::string(results[i]) != "Failed") batch.ItemRows(10);
+    batch.ItemDest("t" + std::to_string(i));
+  }
+  batch.TotalRecords(30);
+  EXPECT_EQ(page.message.text().toStdString().substr(0, 18), "3 tables / 5 table");
+  EXPECT_NE(page.message.text().toStdString().find("    Total Records: 30"), std::string::npos);
+  EXPECT_EQ(page.percent.text().toStdString(), "60 %");
 }
 
 } // namespace
