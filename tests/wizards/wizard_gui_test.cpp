@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <filesystem>
@@ -670,6 +671,62 @@ TEST(ProgressOutputTest, TheBatchCountsItemsThatDidNotFail) {
   EXPECT_EQ(page.message.text().toStdString().substr(0, 18), "3 tables / 5 table");
   EXPECT_NE(page.message.text().toStdString().find("    Total Records: 30"), std::string::npos);
   EXPECT_EQ(page.percent.text().toStdString(), "60 %");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WizardTest, StopEndsAMillionRowRunWithinASecondAndTheWindowStaysLive) {
+  AskRecorder ask;
+  Mysql("create table big (id int primary key, name varchar(20))");
+  Mysql("insert into big select seq, concat('name ', seq) from seq_1_to_1000000");
+  Sqlite("create table big (id integer, name text)");
+  const std::string file = dir_.File("big.uld");
+  WriteFileText(file, "[Load]\r\nConvertType=TableToTable\r\nSourceType=Table\r\nDestType=Table\r\nSourceSchema=" +
+                          SourceDB() + "\r\nSourceTable=big\r\nDestTable=big\r\nLoadType=0\r\n");
+  TConvertWizard &w = Open("TableToTable");
+  w.StartWithSessionFile(file);
+  TConvertDlg *run = w.ConvertPage();
+  auto *bar = Child<QProgressBar>(*run, "pbConvert");
+
+  // While the run holds the window's thread, a timer of the window keeps firing; once rows
+  // land, it presses Stop.
+  QElapsedTimer clock, sinceTick;
+  qint64 longestGap = 0, stoppedAt = -1;
+  int ticks = 0;
+  QTimer timer;
+  timer.setInterval(20);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (sinceTick.isValid()) longestGap = std::max(longestGap, sinceTick.elapsed());
+    sinceTick.start();
+    ++ticks;
+    if (stoppedAt < 0 && bar->value() > 0 && run->StopButton()->isEnabled()) {
+      stoppedAt = clock.elapsed();
+      run->StopButton()->click();
+    }
+  });
+  timer.start();
+  clock.start();
+  Click(*w.CurrentPage(), "btnNext"); // returns when the run has ended
+  const qint64 endedAt = clock.elapsed();
+  timer.stop();
+
+  ASSERT_GE(stoppedAt, 0) << "Stop was never pressed";
+  EXPECT_LT(endedAt - stoppedAt, 1000);
+  EXPECT_GT(ticks, 2);
+  EXPECT_LT(longestGap, 500) << "the window did not get its events";
+  const std::string output = Text(Child<QPlainTextEdit>(*run, "memOutput"));
+  EXPECT_NE(output.find("Stopped\nStopped"), std::string::npos) << output;
+  const std::vector<TextRow> copied = SqliteRows("select count(*) from big");
+  const long rows = std::stol(copied.at(0).at(0).value());
+  EXPECT_GT(rows, 0);
+  EXPECT_LT(rows, 1000000);
+  // The result line counts what was read; the committed rows are a part of it.
+  EXPECT_NE(output.find(" records,    Elapsed: "), std::string::npos) << output;
+  EXPECT_TRUE(run->CloseButton()->isEnabled());
+  Screenshot(*run, "wizard_run_stopped");
+  Click(*run, "btnClose");
 }
 
 } // namespace
