@@ -10,7 +10,10 @@
 #include "app/TabuvertApp.h"
 #include "gui/Ask.h"
 #include "gui/GuiModule.h"
+#include "app/ConvertApp.h"
+#include "app/SessionManager.h"
 #include "gui/main/MainForm.h"
+#include "gui/wizards/WizardDlg.h"
 #include "platform/Error.h"
 #include "platform/FileUtil.h"
 #include "support/ScopedEnv.h"
@@ -58,4 +61,41 @@ TEST(WindowFaceStart, NoParametersOpensTheMainWindowAndTheLogon) {
   EXPECT_EQ(TApp::Instance(), nullptr);
   // The failure went to the window's error log.
   EXPECT_NE(ReadTextFile(errorLogDir + "/exception.log").find("a handler failed: test message"), std::string::npos);
+}
+
+TEST(WindowFaceStart, TheMainWindowRunsTheWizardsWithTheApplicationsSessionManager) {
+  test::TempConfigHome home;
+  test::ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
+  TApp::SetCommandLine("/usr/bin/tabuvert", {});
+  InstallGuiModule();
+  InstallModules();
+  TTabuvertApp &app = TTabuvertApp::GetInstance();
+  std::string page;
+  bool saveDialog = false;
+  SetDialogHook([&](QDialog &) {
+    // The logon is cancelled; the wizard opens all the same (its pages need no logon).
+    QTimer::singleShot(0, [&] {
+      TMainForm *main = nullptr;
+      for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *m = qobject_cast<TMainForm *>(w)) main = m;
+      ASSERT_NE(main, nullptr);
+      QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+          if (auto *p = qobject_cast<TWizardDlg *>(w); p && p->isVisible()) {
+            page = p->objectName().toStdString() + ": " + p->windowTitle().toStdString();
+            p->close();
+          }
+      });
+      main->RunWizard(TTaskKind::QueryToTable);
+      TSessionManager *manager = TConvertApp::GetConvertApp().SessionManager();
+      saveDialog = manager && bool(manager->Dialogs().saveDialog);
+      QApplication::closeAllWindows();
+    });
+    return int(QDialog::Rejected);
+  });
+  app.Run();
+  SetDialogHook(nullptr);
+  TApp::FreeInstance();
+  EXPECT_EQ(page, "TOpenQueryDlg: Source");
+  EXPECT_TRUE(saveDialog);
 }
