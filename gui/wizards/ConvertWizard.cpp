@@ -194,6 +194,20 @@ void TConvertWizard::RunSession() {
   configuration_->ItemMap().RunEnded();
 }
 
+void TConvertWizard::AddSetSourcePage() {
+  TWizardDlg *source = AddPage(Type().SourceType, "SourceSet");
+  sourcePages_.push_back(source);
+  // The choice first, then the source options made from it.
+  source->OnNext = [this, source] {
+    TSourceSetControllerBase &c = Configuration().SourceSet();
+    c.CommitChoice();
+    if (!c.IsValid()) return;
+    c.PrepareSourceFromChoice();
+    c.Commit();
+    ShowInsteadOf(DestPage(), source);
+  };
+}
+
 void TConvertWizard::OpenOnSummary() { ShowSummaryFrom(nullptr); }
 
 void TConvertWizard::Wait() {
@@ -258,33 +272,12 @@ void T1To1Wizard::FillSteps() {
       {"Source", "Open Source"}, {"Target", "Set Target"}, {"Summary", "Summary"}, {"Convert", "Convert Data"}};
 }
 
-namespace {
-
-// The set wizards' source Next: the choice first, then the source options made from it.
-void SetSourceNext(TConvertWizard &w, TWizardDlg *source, TWizardDlg *dest,
-                   const std::function<void(TWizardDlg *, TWizardDlg *)> &show) {
-  TSourceSetControllerBase &c = w.Configuration().SourceSet();
-  c.CommitChoice();
-  if (!c.IsValid()) return;
-  c.PrepareSourceFromChoice();
-  c.Commit();
-  show(dest, source);
-}
-
-} // namespace
-
 TNTo1Wizard::TNTo1Wizard(std::unique_ptr<TConvertTypeOptions> type, const TWizardContext &context)
     : TConvertWizard(std::move(type), context) {
   Construct();
 }
 
-void TNTo1Wizard::CreateSourcePages() {
-  TWizardDlg *source = AddPage(Type().SourceType, "SourceSet");
-  sourcePages_.push_back(source);
-  source->OnNext = [this, source] {
-    SetSourceNext(*this, source, DestPage(), [this](TWizardDlg *s, TWizardDlg *h) { ShowInsteadOf(s, h); });
-  };
-}
+void TNTo1Wizard::CreateSourcePages() { AddSetSourcePage(); }
 
 void TNTo1Wizard::FillSteps() {
   StepsRef() = {{"Open Source", "Open Source Set"},
@@ -302,13 +295,7 @@ TNToNWizard::TNToNWizard(std::unique_ptr<TConvertTypeOptions> type, const TWizar
   Construct();
 }
 
-void TNToNWizard::CreateSourcePages() {
-  TWizardDlg *source = AddPage(Type().SourceType, "SourceSet");
-  sourcePages_.push_back(source);
-  source->OnNext = [this, source] {
-    SetSourceNext(*this, source, DestPage(), [this](TWizardDlg *s, TWizardDlg *h) { ShowInsteadOf(s, h); });
-  };
-}
+void TNToNWizard::CreateSourcePages() { AddSetSourcePage(); }
 
 void TNToNWizard::CreateItemMapPage() {
   itemMapPage_ = AddPage(std::make_unique<TItemMapDlg>(context_.parent));

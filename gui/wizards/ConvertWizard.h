@@ -82,6 +82,8 @@ protected:
   // Helpers for the wizards.
   TWizardDlg *AddPage(const std::string &itemType, const std::string &role);
   TWizardDlg *AddPage(std::unique_ptr<TWizardDlg> page);
+  // The first page of the set wizards: its Next commits the choice of tables first.
+  void AddSetSourcePage();
   void ShowInsteadOf(TWizardDlg *show, TWizardDlg *hide);
   void ShowSummaryFrom(TWizardDlg *from);
   const TConvertTypeOptions &Type() const { return *type_; }

@@ -63,14 +63,8 @@ TSessionSaveAnswer TSessionSaveDlg::Show(const TSessionSaveRequest &request, QWi
 void TSessionSaveDlg::InstallDialogs(TSessionManager &manager) {
   TSessionDialogs d = manager.Dialogs();
   d.confirm = [](const std::string &question) {
-    TAskRequest r;
-    r.icon = TAskIcon::Question;
-    r.title = "Confirm";
-    r.text = QString::fromStdString(question).replace("\r\n", "\n").toStdString();
-    r.buttons = AskYes | AskNo;
-    r.defaultButton = AskYes;
-    r.parent = QApplication::activeWindow();
-    return Ask(r) == AskYes;
+    const std::string text = QString::fromStdString(question).replace("\r\n", "\n").toStdString();
+    return Ask({TAskIcon::Question, "Confirm", text, AskYes | AskNo, AskYes, QApplication::activeWindow()}) == AskYes;
   };
   d.saveDialog = [](const TSessionSaveRequest &request) { return Show(request, QApplication::activeWindow()); };
   d.inform = [](const std::string &message) { ShowInfo(QApplication::activeWindow(), message); };
