@@ -3,9 +3,11 @@
 #include <cstdio>
 
 #include "app/AppPlugins.h"
+#include "app/BatchFileCreator.h"
 #include "app/CommandLineHelp.h"
 #include "app/ConvertSessionCmdHandler.h"
 #include "app/SessionManager.h"
+#include "app/TaskRunner.h"
 #include "base/Log.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
@@ -46,6 +48,9 @@ void InstallModules() {
   plugins.createSessionManager = [](TLogonBatchFileCreator *batch) {
     return AdoptPlugin(std::make_unique<TSessionManager>(batch));
   };
+  plugins.createBatchFileCreator = [](TDBLogonOption *source, TDBLogonOption *target) {
+    return AdoptPlugin(std::make_unique<TLogonBatchFileCreator>(source, target));
+  };
 }
 
 int RunTabuvert(int argc, char **argv) {
@@ -53,6 +58,7 @@ int RunTabuvert(int argc, char **argv) {
   for (int i = 1; i < argc; ++i)
     params.emplace_back(argv[i]);
   std::string programPath = argc > 0 && argv[0] ? argv[0] : "";
+  if (IsRunTaskCommand(params)) return RunTaskCommand(params); // a scheduled task's start
   if (auto code = RunInformationalOption(params, ApplicationNameOf(programPath), stdin, stdout, stderr)) return *code;
   TApp::SetCommandLine(programPath, std::move(params));
   try {
