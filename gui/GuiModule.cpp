@@ -19,6 +19,7 @@
 #include "gui/main/MainForm.h"
 #include "gui/main/MysqlLogonForm.h"
 #include "gui/main/SqliteLogonForm.h"
+#include "gui/tasks/TaskWindows.h"
 #include "gui/wizards/PartControllers.h"
 #include "gui/wizards/SessionSaveDlg.h"
 #include "options/SessionObjectFactory.h"
@@ -112,6 +113,7 @@ void InstallGuiModule() {
   RegisterMysqlLogonForm();
   RegisterSqliteLogonForm();
   RegisterWizardClasses();
+  InstallTaskWindows();
   AppPlugins().runMainWindow = &RunMainWindow;
 }
 

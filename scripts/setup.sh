@@ -17,7 +17,7 @@ PACKAGES=(
   libmariadb-dev libsqlite3-dev sqlite3 libpcre2-dev libssh-dev nettle-dev qt6-base-dev
   libcurl4-openssl-dev libgtest-dev libgmock-dev
   # test servers and the tools the scripts use
-  mariadb-server mariadb-client openssh-server openssh-client xvfb fonts-dejavu-core passwd help2man desktop-file-utils librsvg2-bin dpkg-dev file fakeroot iproute2 procps util-linux
+  mariadb-server mariadb-client openssh-server openssh-client xvfb fonts-dejavu-core passwd cron help2man desktop-file-utils librsvg2-bin dpkg-dev file fakeroot iproute2 procps util-linux
 )
 
 as_root() {

@@ -34,6 +34,7 @@
 #include "gui/main/MDIPager.h"
 #include "gui/main/NewTableCreator.h"
 #include "gui/main/SqlForm.h"
+#include "gui/tasks/TaskWindows.h"
 #include "gui/wizards/ConvertWizard.h"
 #include "options/SessionObjectFactory.h"
 #include "platform/Error.h"
@@ -174,7 +175,7 @@ void TMainForm::BuildActions() {
   connect(MakeAction("actOpenTargetSql", "Open Target Sql File"), &QAction::triggered, this,
           [this] { OpenSqlFileAsked(false); });
   connect(MakeAction("actCreateBatchFile", "Create Batch File"), &QAction::triggered, this,
-          [this] { NotAvailable("Create Batch File"); });
+          [this] { ShowCreateBatchFile(this, source_.Factory(), target_.Factory()); });
   connect(MakeAction("actSourceViewTableData", "View Table Data"), &QAction::triggered, this,
           [this] { ViewTableData(true); });
   connect(MakeAction("actTargetViewTableData", "View Table Data"), &QAction::triggered, this,
@@ -210,7 +211,7 @@ void TMainForm::BuildMenus() {
 
   QMenu *tools = menuBar()->addMenu("&Tools");
   tools->addAction(&Action("actCreateBatchFile"));
-  tools->addAction("Scheduled Tasks", this, [this] { NotAvailable("Scheduled Tasks"); });
+  tools->addAction("Scheduled Tasks", this, [this] { ShowTaskScheduler(this); });
 
   windowMenu_ = menuBar()->addMenu("&Window");
   windowMenu_->setObjectName("mnuWindow");
