@@ -1,5 +1,7 @@
 #include "gui/tasks/TaskAccountDlg.h"
 
+#include <QCheckBox>
+
 #include <unistd.h>
 
 #include "app/CrontabTasks.h"
@@ -19,6 +21,7 @@ TfrmTaskAccount::TfrmTaskAccount(QWidget *parent) : QDialog(parent), ui_(std::ma
           .arg(user));
   ui_->lblExplain->setMinimumWidth(fontMetrics().horizontalAdvance(QString(52, 'x')));
   const bool root = geteuid() == 0;
+  connect(ui_->chkSystemAccount, &QCheckBox::toggled, ui_->edtUserName, &QWidget::setDisabled);
   ui_->chkSystemAccount->setEnabled(root);
   ui_->chkSystemAccount->setChecked(root);
   layout()->setSizeConstraint(QLayout::SetFixedSize);

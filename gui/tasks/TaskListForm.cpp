@@ -75,9 +75,20 @@ TTaskListForm::TTaskListForm(TCrontabTasks *tasks, QWidget *parent)
   for (int c = 0; c < 6; ++c)
     header->resizeSection(c, m.horizontalAdvance(QString(widths[c], 'x')));
   header->setStretchLastSection(true);
-  resize(m.horizontalAdvance(QString(126, 'x')), m.lineSpacing() * 24);
   setWindowFlag(Qt::WindowMaximizeButtonHint, true);
   Refresh();
+  // Wide enough for what the rows hold (within reason).
+  int total = 0;
+  for (int c = 0; c < 6; ++c) {
+    const int chosen = header->sectionSize(c);
+    ui_->lvTasks->resizeColumnToContents(c);
+    header->resizeSection(c, std::min(std::max(chosen, header->sectionSize(c) + m.horizontalAdvance("xx")),
+                                      m.horizontalAdvance(QString(60, 'x'))));
+    total += header->sectionSize(c);
+  }
+  resize(std::max(total + 2 * ui_->lvTasks->frameWidth() + m.horizontalAdvance("xxxx"),
+                  m.horizontalAdvance(QString(100, 'x'))),
+         m.lineSpacing() * 24);
 }
 
 TTaskListForm::~TTaskListForm() = default;

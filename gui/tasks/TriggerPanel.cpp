@@ -68,8 +68,8 @@ void TTriggerPanel::SetTrigger(const TTaskTrigger &t) {
       ++first;
     ui_->speDay->setValue(day && t.MonthDays ? first : QDate::currentDate().day());
     ui_->cbbWeek->setCurrentIndex(std::clamp(t.Week, 1, 5) - 1);
-    int weekDay = 0;
-    while (weekDay < 6 && !(t.WeekDays & (1 << weekDay)))
+    int weekDay = t.WeekDays ? 0 : today.dayOfWeek() % 7; // none yet: today's
+    while (t.WeekDays && weekDay < 6 && !(t.WeekDays & (1 << weekDay)))
       ++weekDay;
     ui_->cbbWeekDay->setCurrentIndex(weekDay);
     for (int i = 0; i < 12; ++i)
