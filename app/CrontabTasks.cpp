@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -475,6 +476,9 @@ void TCrontabTasks::Replace(const std::string &name, const TScheduledTask *task,
   if (task) CheckTask(*task);
   crontab_.Write(CrontabWithTask(text, name, task, programPath_));
   SyncAutostart(name, task);
+  // A renamed task keeps its last run.
+  if (task && task->Name != name && found)
+    std::rename(StateFile(name, ".last").c_str(), StateFile(task->Name, ".last").c_str());
 }
 
 void TCrontabTasks::Create(const TScheduledTask &task) {

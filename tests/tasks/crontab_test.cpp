@@ -415,6 +415,38 @@ TEST(CrontabTasks, RunNowStartsTheTaskAndRecordsIt) {
   EXPECT_EQ(ErrorOf([&] { tasks.RunNow("other"); }), "There is no task with the name other.");
 }
 
+TEST(CrontabTasks, RunningWhileTheWrapperHoldsTheLock) {
+  PrivateCrontab cron;
+  TCrontabTasks tasks = cron.Tasks();
+  const std::string wait = cron.dir.File("wait.sh"), release = cron.dir.File("release");
+  WriteFileText(wait, "#!/bin/sh\ntouch '" + cron.dir.File("started") + "'\nwhile [ ! -f '" + release +
+                          "' ]; do sleep 0.05; done\nexit 3\n");
+  chmod(wait.c_str(), 0755);
+  TScheduledTask job = cron.DailyJob("long job");
+  job.ApplicationName = wait;
+  job.Parameters.clear();
+  tasks.Create(job);
+  tasks.RunNow("long job");
+  ASSERT_TRUE(WaitForFile(cron.dir.File("started")));
+  EXPECT_EQ(tasks.Status(job, std::time(nullptr)), TTaskStatus::Running);
+  // A second start while it runs is skipped.
+  const std::string again = ShellQuote(TABUVERT_BINARY) + " --run-task 'long job' -- " + ShellQuote(cron.job) +
+                            " > /dev/null 2>&1";
+  EXPECT_EQ(std::system(again.c_str()), 0);
+  EXPECT_FALSE(FileExists(cron.dir.File("job.out")));
+  WriteFileText(release, "");
+  ASSERT_TRUE(WaitForFile(TCrontabTasks::StateFile("long job", ".last")));
+  for (int i = 0; i < 200 && tasks.Status(job, std::time(nullptr)) == TTaskStatus::Running; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(tasks.Status(job, std::time(nullptr)), TTaskStatus::Ready);
+  EXPECT_EQ(tasks.RunInfo("long job").LastResult, 3);
+  // Renamed, the task keeps its last run.
+  TScheduledTask renamed = job;
+  renamed.Name = "longer job";
+  tasks.Change("long job", renamed);
+  EXPECT_EQ(tasks.RunInfo("longer job").LastResult, 3);
+}
+
 // The crontab line's command, pasted into a shell, runs the wrapper as cron would.
 int RunCronCommand(const PrivateCrontab &cron, const std::string &name) {
   for (const auto &line : SplitLines(cron.Text())) {
