@@ -2,10 +2,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -187,6 +189,12 @@ int RunProcess(const std::vector<std::string> &argv, const std::string &input, s
   close(outPipe[1]);
   close(errPipe[1]);
   close(execPipe[1]);
+  // A program that ends without reading its input must not end this one: SIGPIPE is held
+  // back on this thread while writing, and a pending one is taken away afterwards.
+  sigset_t pipeSignal, oldMask;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &oldMask);
   // Feed the input and read both outputs together, so that no pipe fills up.
   size_t written = 0;
   int inFd = inPipe[1];
@@ -226,6 +234,10 @@ int RunProcess(const std::vector<std::string> &argv, const std::string &input, s
       }
     }
   }
+  const timespec noWait{0, 0};
+  while (sigtimedwait(&pipeSignal, nullptr, &noWait) == SIGPIPE) {
+  }
+  pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
   int e = 0;
   bool execFailed = read(execPipe[0], &e, sizeof e) == sizeof e;
   close(execPipe[0]);
@@ -482,6 +494,13 @@ void TCrontabTasks::Replace(const std::string &name, const TScheduledTask *task,
 }
 
 void TCrontabTasks::Create(const TScheduledTask &task) {
+  // cron would hold a task that never runs.
+  if (task.Trigger.Kind == TTriggerKind::Once && !task.Trigger.NextRun(std::time(nullptr))) {
+    char when[32];
+    std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d", task.Trigger.Start.Year, task.Trigger.Start.Month,
+                  task.Trigger.Start.Day, task.Trigger.Hour, task.Trigger.Minute);
+    throw Error(std::string("A task that runs once must start later: ") + when + " has passed.");
+  }
   for (const auto &t : List())
     if (SameText(t.Name, task.Name)) throw Error("A task with the name " + task.Name + " already exists.");
   Replace(task.Name, &task, false);

@@ -355,6 +355,11 @@ TEST(CrontabTasks, BadInputChangesNothing) {
     return ErrorOf([&] { tasks.Create(t); });
   };
   EXPECT_EQ(with([](TScheduledTask &t) { t.Name = " "; }), "Please enter a task name.");
+  EXPECT_EQ(with([](TScheduledTask &t) {
+              t.Trigger.Kind = TTriggerKind::Once;
+              t.Trigger.Start = {2020, 2, 29};
+            }),
+            "A task that runs once must start later: 2020-02-29 02:30 has passed.");
   EXPECT_EQ(with([](TScheduledTask &t) { t.Name = "a\nb"; }),
             "A task name must be one line without control characters.");
   EXPECT_EQ(with([](TScheduledTask &t) { t.ApplicationName = "/no/such/program"; }),
@@ -430,8 +435,8 @@ TEST(CrontabTasks, RunningWhileTheWrapperHoldsTheLock) {
   ASSERT_TRUE(WaitForFile(cron.dir.File("started")));
   EXPECT_EQ(tasks.Status(job, std::time(nullptr)), TTaskStatus::Running);
   // A second start while it runs is skipped.
-  const std::string again = ShellQuote(TABUVERT_BINARY) + " --run-task 'long job' -- " + ShellQuote(cron.job) +
-                            " > /dev/null 2>&1";
+  const std::string again =
+      ShellQuote(TABUVERT_BINARY) + " --run-task 'long job' -- " + ShellQuote(cron.job) + " > /dev/null 2>&1";
   EXPECT_EQ(std::system(again.c_str()), 0);
   EXPECT_FALSE(FileExists(cron.dir.File("job.out")));
   WriteFileText(release, "");
@@ -484,7 +489,8 @@ TEST(TaskWrapper, RunsOnTheScheduledDaysOnlyAndOneTimeTasksRemoveThemselves) {
   once.Trigger.Kind = TTriggerKind::Once;
   once.Trigger.Start = today;
   once.Parameters = {"50%", "it's"};
-  tasks.Create(once);
+  EXPECT_NE(ErrorOf([&] { tasks.Create(once); }).find("A task that runs once must start later: "), std::string::npos);
+  cron.SetText(CrontabWithTask(cron.Text(), once.Name, &once, TABUVERT_BINARY)); // as if made earlier today
   EXPECT_EQ(RunCronCommand(cron, "once today"), 0);
   std::string out;
   EXPECT_TRUE(TryReadFile(cron.dir.File("job.out"), out));
