@@ -138,8 +138,13 @@ bool TNewTaskWizard::NextFromTaskName() {
   }
   if (!taskMade_) {
     std::optional<TScheduledTask> existing;
-    for (auto &t : tasks_.List()) // an unreadable crontab raises, and the wizard stays here
-      if (SameText(t.Name, name)) existing = t;
+    try {
+      for (auto &t : tasks_.List())
+        if (SameText(t.Name, name)) existing = t;
+    } catch (const Error &e) { // an unreadable crontab, no crontab command: the wizard stays here
+      ShowError(this, e.message());
+      return false;
+    }
     if (existing) {
       TAskRequest r;
       r.icon = TAskIcon::Question;

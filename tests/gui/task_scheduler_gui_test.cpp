@@ -321,6 +321,12 @@ TEST_F(TaskSchedulerTest, WizardEventKindsSkipTheDetailsAndBackDropsTheTask) {
   Screenshot(wizard, "task_wizard_trigger_once");
   Click(wizard, "btnBack");
   EXPECT_EQ(wizard.CurrentPage(), TNewTaskWizard::pgTaskName);
+  // A crontab that cannot be read keeps the wizard on the page, saying why.
+  cron.SetText("# >>> tabuvert task: half\n");
+  Click(wizard, "btnNext");
+  EXPECT_EQ(wizard.CurrentPage(), TNewTaskWizard::pgTaskName);
+  EXPECT_NE(ask.LastText().find("line 1: the block of task \"half\" has no end"), std::string::npos);
+  cron.SetText("");
   Click(wizard, "btnCancel");
   EXPECT_FALSE(wizard.Saved());
   EXPECT_TRUE(tasks.List().empty());
