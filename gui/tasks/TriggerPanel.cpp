@@ -94,7 +94,7 @@ TTriggerKind TTriggerPanel::Kind() const {
 TTaskTrigger TTriggerPanel::Trigger() const {
   TTaskTrigger t;
   t.Kind = Kind();
-  if (!t.IsTimeTrigger()) return t;
+  // An event kind keeps the time shown, for a time kind chosen after it.
   t.Hour = ui_->dtpStartTime->time().hour();
   t.Minute = ui_->dtpStartTime->time().minute();
   const QDate start = ui_->dtpStartDate->date();

@@ -303,6 +303,7 @@ TEST_F(TaskSchedulerTest, WizardMonthlyPanelsAndReplacingATask) {
 }
 
 TEST_F(TaskSchedulerTest, WizardEventKindsSkipTheDetailsAndBackDropsTheTask) {
+  const QTime start = QTime::currentTime();
   TNewTaskWizard wizard(tasks, "", nullptr);
   wizard.show();
   AskRecorder ask;
@@ -318,6 +319,9 @@ TEST_F(TaskSchedulerTest, WizardEventKindsSkipTheDetailsAndBackDropsTheTask) {
   Child<QListWidget>(wizard, "lbKinds")->setCurrentRow(0);
   Click(wizard, "btnNext");
   EXPECT_EQ(wizard.CurrentPage(), TNewTaskWizard::pgTriggerDetails);
+  // The time shown at first (now) survived the detour through an event kind.
+  const int shown = Child<QTimeEdit>(wizard, "dtpStartTime")->time().hour();
+  EXPECT_TRUE(shown == start.hour() || shown == (start.hour() + 1) % 24) << shown;
   Screenshot(wizard, "task_wizard_trigger_once");
   Click(wizard, "btnBack");
   EXPECT_EQ(wizard.CurrentPage(), TNewTaskWizard::pgTaskName);
