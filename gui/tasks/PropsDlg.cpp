@@ -35,7 +35,10 @@ TPropsDlg::TPropsDlg(TCrontabTasks &tasks, const TScheduledTask &task, QWidget *
   ui_->mmoComments->setPlainText(QString::fromStdString(task.Comment));
 
   const std::time_t now = std::time(nullptr);
-  ui_->lblLastRunTime->setText(LongRunTime(tasks.RunInfo(task.Name).LastRun));
+  const TTaskRunInfo info = tasks.RunInfo(task.Name);
+  ui_->lblLastRunTime->setText(LongRunTime(info.LastRun));
+  // The exit code the wrapper recorded (0: success).
+  ui_->lblLastResult->setText(info.LastRun ? QString::number(info.LastResult) : QString());
   ui_->lblNextRunTime->setText(LongRunTime(task.Enabled ? task.Trigger.NextRun(now) : std::nullopt));
   // One schedule per task; the list shows it, the panel below its details.
   ui_->cbbSchedule->addItem(QString::fromStdString(task.Trigger.Description()));

@@ -128,7 +128,9 @@ void TTaskListForm::FillRow(int row, const TScheduledTask &task) {
   item->setIcon(colName, QFileIconProvider().icon(QFileInfo(QString::fromStdString(task.ApplicationName))));
   item->setText(colSchedule, QString::fromStdString(task.Trigger.Description()));
   item->setText(colNextRun, RunTimeText(task.Enabled ? task.Trigger.NextRun(now) : std::nullopt));
-  item->setText(colLastRun, RunTimeText(tasks_->RunInfo(task.Name).LastRun));
+  const TTaskRunInfo info = tasks_->RunInfo(task.Name);
+  item->setText(colLastRun, RunTimeText(info.LastRun));
+  item->setToolTip(colLastRun, info.LastRun ? QString("Exit code %1").arg(info.LastResult) : QString());
   item->setText(colStatus, QString::fromStdString(TaskStatusText(tasks_->Status(task, now))));
   item->setText(colCreator, QString::fromStdString(task.Creator));
   item->setToolTip(colName, QString::fromStdString(task.Comment));

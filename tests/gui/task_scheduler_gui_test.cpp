@@ -101,6 +101,7 @@ TEST_F(TaskSchedulerTest, ListShowsTheTasksAndTheirState) {
   EXPECT_EQ(Column(list, TTaskListForm::colCreator), (std::vector<std::string>{"tester", "bob", "tester"}));
   auto last = Column(list, TTaskListForm::colLastRun);
   EXPECT_NE(last[0], "Never");
+  EXPECT_EQ(Child<QTreeWidget>(list, "lvTasks")->topLevelItem(0)->toolTip(TTaskListForm::colLastRun), "Exit code 0");
   EXPECT_EQ(last[1], "Never");
   auto next = Column(list, TTaskListForm::colNextRun);
   EXPECT_NE(next[0], "Never");
