@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/BatchFileCreator.h"
 #include "options/ConvertSession.h"
 #include "options/SessionFileNameCheck.h"
 #include "platform/Error.h"
@@ -43,9 +44,10 @@ bool TSessionManager::SaveWithDialog(TTaskSession &session) {
   if (exists && answer.saved && answer.batch) {
     if (dialogs_.makeBatchFile)
       dialogs_.makeBatchFile(session.FileName());
+    else if (batchFileCreator_)
+      batchFileCreator_->ShowDialogForSession(session.FileName());
     else if (dialogs_.inform)
-      dialogs_.inform("The session was saved. Making a batch file is not available in this version of Tabuvert "
-                      "yet.");
+      dialogs_.inform("The session was saved; there is no batch-file maker in this build.");
   }
   return exists;
 }

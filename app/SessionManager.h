@@ -27,7 +27,8 @@ struct TSessionDialogs {
   // Yes/No question; true on Yes.
   std::function<bool(const std::string &question)> confirm;
   std::function<TSessionSaveAnswer(const TSessionSaveRequest &)> saveDialog;
-  // The batch-file dialog for a saved session file; true when a batch file was made.
+  // The batch-file dialog for a saved session file; true when a batch file was made. Empty:
+  // the batch-file creator's dialog.
   std::function<bool(const std::string &sessionFile)> makeBatchFile;
   // A plain message (used when no batch-file maker exists).
   std::function<void(const std::string &message)> inform;

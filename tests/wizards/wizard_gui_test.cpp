@@ -4,6 +4,7 @@
 // without changes; the save dialog's checks; a saved session replayed by the command line.
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -11,12 +12,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <filesystem>
 #include <unistd.h>
 
+#include "app/BatchFileCreator.h"
 #include "app/SessionManager.h"
 #include "engine/ConvertStatus.h"
 #include "gui/GuiTestSupport.h"
@@ -329,7 +330,8 @@ protected:
   }
 
   TDBToDBSessionObjectFactory factory_;
-  TSessionManager manager_;
+  TLogonBatchFileCreator batchCreator_{nullptr, nullptr};
+  TSessionManager manager_{&batchCreator_};
   std::unique_ptr<TConvertWizard> wizard_;
 };
 
@@ -468,7 +470,9 @@ TEST_F(WizardTest, ClosingAChangedSessionAsksToSave) {
     EXPECT_EQ(ask.dialogs.size(), c.answer == AskYes ? 1u : 0u);
     EXPECT_TRUE(w.Closed()); // the wizard closes whatever the save dialog did
     EXPECT_EQ(ReadFileBytes(file) != before, c.changesFile);
-    if (c.changesFile) EXPECT_NE(ReadFileBytes(file).find("LoadRowsType=Part"), std::string::npos);
+    if (c.changesFile) {
+      EXPECT_NE(ReadFileBytes(file).find("LoadRowsType=Part"), std::string::npos);
+    }
   }
 }
 
@@ -481,11 +485,19 @@ TEST_F(WizardTest, ASessionSavedFromTheWizardRunsFromTheCommandLine) {
   Child<QSpinBox>(*w.SummaryPage(), "edtConvertRows")->setValue(2);
   Child<QSpinBox>(*w.SummaryPage(), "edtSkipRows")->setValue(1);
   Click(*w.CurrentPage(), "btnNext");
-  // A bare name with a blank goes into the documents folder, "_" for the blank.
-  AnswerSaveDialog(ask, "two orders");
+  // A bare name with a blank goes into the documents folder, "_" for the blank; "Save && Make
+  // Batch File" then opens the batch-file dialog for it.
+  std::string batchFor;
+  TLogonBatchFileCreator::SetDialogHook([&](TLogonBatchOptions &o) {
+    batchFor = o.SessionFileName;
+    return false;
+  });
+  AnswerSaveDialog(ask, "two orders", true);
   Click(*w.ConvertPage(), "btnSaveSession");
+  TLogonBatchFileCreator::SetDialogHook(nullptr);
   const std::string saved = docs_.Path() + "/Tabuvert/two_orders.uld";
   ASSERT_TRUE(FileExists(saved));
+  EXPECT_EQ(batchFor, saved);
   EXPECT_EQ(w.Session().FileName(), saved);
   Click(*w.ConvertPage(), "btnClose");
   EXPECT_TRUE(ask.asked.empty()) << ask.LastText(); // saved: nothing changed since
