@@ -131,6 +131,8 @@ TConvertSessionViewConfiguration::TConvertSessionViewConfiguration(TConvertSessi
   destSet_->SetSourceSet(session.SourceSet());
   itemMap_->SetOptions(session.ItemMap());
   columnMap_->SetSourceAndDest(session.SourceSet(), session.DestSet());
+  columnMap_->SetShowsNullIf(factory.ShowsNullIf());
+  itemMap_->SetShowsNullIf(factory.ShowsNullIf());
   preview_->SetSourceAndDest(session.SourceSet(), session.DestSet());
   rowsSelect_->SetOptions(&session.RowsSelectOptions());
   execute_->SetSession(&session);

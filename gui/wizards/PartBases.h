@@ -28,6 +28,8 @@ public:
 class TItemMapControllerBase : public TDataConvertController {
 public:
   virtual void RunEnded() {}
+  // Whether column maps show the NULLIF column (a setting of the session's kinds).
+  virtual void SetShowsNullIf(bool) {}
 };
 
 // Column map and preview work on the source and destination options inside the sets.
@@ -37,6 +39,8 @@ public:
     sourceSet_ = sourceSet;
     destSet_ = destSet;
   }
+  // Whether column maps show the NULLIF column (a setting of the session's kinds).
+  virtual void SetShowsNullIf(bool) {}
 
 protected:
   TSourceSetOptions *sourceSet_ = nullptr;

@@ -158,6 +158,8 @@ void TConvertMiscController::UpdateView() {
 
 void RegisterPendingPartClasses(); // PendingParts.cpp
 void RegisterRunParts();           // RunParts.cpp
+void RegisterFieldMapParts();      // FieldMapParts.cpp
+void RegisterItemMapParts();       // ItemMapParts.cpp
 
 void RegisterWizardClasses() {
   TRttiUtil::RegisterClass<TPartUIPackage>();
@@ -173,6 +175,8 @@ void RegisterWizardClasses() {
   TRttiUtil::RegisterClass<TNullItemMapUIPackage>();
   RegisterPendingPartClasses();
   RegisterRunParts();
+  RegisterFieldMapParts();
+  RegisterItemMapParts();
 }
 
 } // namespace tabuvert

@@ -20,15 +20,11 @@ void RegisterPendingPartClasses() {
   Pending<TSourceSetControllerBase>("TNItemSourceSetController");
   Pending<TDestSetControllerBase>("T1ItemDestSetController");
   Pending<TDestSetControllerBase>("TNItemDestSetController");
-  Pending<TItemMapControllerBase>("TNToNItemMapController");
-  Pending<TSourceDestControllerBase>("TTableFieldMapController");
   for (const char *package : {
            "TShowDataSourceUIPackage",
            "TNItemSourceSetUIPackage",
            "TTableDestUIPackage",
            "TNItemDestSetUIPackage",
-           "TItemMapUIPackage",
-           "TFieldMapUIPackage",
        })
     Pending<TPartUIPackage>(package);
 }
