@@ -13,6 +13,7 @@
 #include "options/DestOptions.h"
 #include "options/DestSetOptions.h"
 #include "options/FieldsMapStringTranslator.h"
+#include "options/SessionObjectFactory.h"
 #include "options/SourceOptions.h"
 #include "options/SourceSetOptions.h"
 #include "parsing/DateFormatMatcher.h"
@@ -292,6 +293,10 @@ void TTableFieldMapController::InitUI() {
     this->view()->SetFormat(row, ProposeFormat(row, r.DestIndex));
   };
   SetView(std::move(view));
+}
+
+void TTableFieldMapController::SetFactory(const TConvertSessionObjectFactory *factory) {
+  SetShowsNullIf(!factory || factory->ShowsNullIf());
 }
 
 void TTableFieldMapController::SetShowsNullIf(bool show) {

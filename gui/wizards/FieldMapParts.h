@@ -91,7 +91,9 @@ public:
   bool CheckValid() override;
   void SourceChanged() override;
   void DestChanged() override;
-  void SetShowsNullIf(bool show) override;
+  // NULLIF shows as the factory says.
+  void SetFactory(const TConvertSessionObjectFactory *factory) override;
+  void SetShowsNullIf(bool show);
 
   // The grid as a field-map text: one segment per row, checked or not.
   std::string FieldMapText() const;

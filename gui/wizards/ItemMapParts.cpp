@@ -1,18 +1,24 @@
 #include "gui/wizards/ItemMapParts.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QToolButton>
 
 #include <algorithm>
 #include <filesystem>
 
+#include "db/DBHelper.h"
+#include "db/DBObjectFactory.h"
 #include "gui/Ask.h"
+#include "gui/main/ViewDataForm.h"
 #include "gui/wizards/MapFieldsDlg.h"
 #include "options/DestSetOptions.h"
 #include "options/FieldsMapStringTranslator.h"
 #include "options/ItemMapOptions.h"
+#include "options/SessionObjectFactory.h"
 #include "options/SourceSetOptions.h"
 #include "platform/Error.h"
 #include "platform/StrUtil.h"
@@ -94,6 +100,23 @@ void TItemMapView::FillRow(int row, const std::string &name) {
   auto *source = new QTableWidgetItem(QString::fromStdString(name));
   source->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
   g->setItem(row, ColSource, source);
+  if (!g->cellWidget(row, ColSource)) {
+    // "..." at the right end of the name's cell; the name shows through.
+    auto *cell = new QWidget();
+    auto *lay = new QHBoxLayout(cell);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addStretch();
+    auto *view = new QToolButton();
+    view->setObjectName(QString("btnViewSource%1").arg(row));
+    view->setText("...");
+    view->setToolTip("View Data");
+    lay->addWidget(view);
+    connect(view, &QToolButton::clicked, this, [this, cell] {
+      const int r = RowOf(cell, ColSource);
+      if (r >= 0 && OnViewSource) OnViewSource(r);
+    });
+    g->setCellWidget(row, ColSource, cell);
+  }
 
   // Cell widgets are kept and refilled: a replaced one lingers until the event loop runs.
   auto *dest = qobject_cast<QComboBox *>(g->cellWidget(row, ColDest));
@@ -174,6 +197,18 @@ void TItemMapView::CheckAll(bool on) {
   Changed(on ? ui_.btnSelectAll : ui_.btnSelectNone);
 }
 
+void TItemMapView::SetResult(int row, const std::string &result, int64_t rows) {
+  QTableWidget *g = ui_.grdTables;
+  g->setColumnHidden(ColResult, false);
+  g->setColumnHidden(ColRows, false);
+  for (auto [column, text] : {std::pair{int(ColResult), result}, std::pair{int(ColRows), std::to_string(rows)}}) {
+    auto *item = new QTableWidgetItem(QString::fromStdString(text));
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    if (column == ColRows) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    g->setItem(row, column, item);
+  }
+}
+
 void TItemMapView::Fail(const std::string &message, int row) {
   if (row >= 0) ui_.grdTables->selectRow(row);
   ui_.grdTables->setFocus();
@@ -181,6 +216,8 @@ void TItemMapView::Fail(const std::string &message, int row) {
 }
 
 // ---- Column controllers ----
+
+bool TItemMapColumnController::ShowsNullIf() const { return !factory_ || factory_->ShowsNullIf(); }
 
 TNItemSourceSetOptions *TItemMapColumnController::SourceSet() const {
   return options_ ? dynamic_cast<TNItemSourceSetOptions *>(options_->SourceSet()) : nullptr;
@@ -209,6 +246,14 @@ void TItemMapSourceColumnController::UpdateView() {
   }
   for (int r = 0; r < grid_->RowCount(); ++r)
     grid_->SetIncluded(r, IndexOfText(saved, grid_->SourceName(r)) >= 0);
+}
+
+void TItemMapSourceColumnController::ViewSource(int row) {
+  TDBObjectFactory *db = factory_ ? factory_->Context().sourceDBFactory : nullptr;
+  if (!grid_ || !db || row < 0 || row >= grid_->RowCount()) return;
+  const std::unique_ptr<TDBHelper> helper = TDBObjectFactory::CreateDBHelper(db->GetDBType());
+  TViewDataForm::Show(grid_->UI().grdTables->window(), *db,
+                      "select * from " + helper->QualifiedName("", grid_->SourceName(row)));
 }
 
 bool TItemMapSourceColumnController::CheckValid() {
@@ -386,7 +431,7 @@ void TTableItemMapFiledsConfigColumnController::StoreAutomaticMaps() {
     if (dest.empty() || SameText(dest, ToBeCreated()) || maps->FindFieldMap(grid_->SourceName(r), text)) continue;
     try {
       if (!PointAt(r)) continue;
-      TMapFieldsDlg dlg(options_->SourceSet(), options_->DestSet(), showsNullIf_);
+      TMapFieldsDlg dlg(options_->SourceSet(), options_->DestSet(), ShowsNullIf());
       dlg.SetFieldMapText({});
       maps->SetFieldMap(grid_->SourceName(r), dlg.FieldMapText());
     } catch (const std::exception &) {
@@ -408,7 +453,7 @@ bool TTableItemMapFiledsConfigColumnController::ConfigFields(int row) {
   TKeepCurrentSource keep(SourceSet());
   try {
     if (!PointAt(row)) return false;
-    TMapFieldsDlg dlg(options_->SourceSet(), options_->DestSet(), showsNullIf_, window);
+    TMapFieldsDlg dlg(options_->SourceSet(), options_->DestSet(), ShowsNullIf(), window);
     std::string text;
     dlg.SetFieldMapText(maps->FindFieldMap(source, text) ? text : std::string());
     if (ExecDialog(dlg) != QDialog::Accepted) return false;
@@ -477,13 +522,16 @@ void TNToNItemMapController::InitUI() {
   if (!ui) return;
   auto view = std::make_unique<TItemMapView>(*ui);
   view->OnFieldsClicked = [this](int row) { fields_->ConfigFields(row); };
+  view->OnViewSource = [this](int row) {
+    if (auto *source = dynamic_cast<TItemMapSourceColumnController *>(source_.get())) source->ViewSource(row);
+  };
   SetView(std::move(view));
 }
 
 bool TNToNItemMapController::InitUIForSubControllers() {
   for (TItemMapColumnController *c :
        {source_.get(), dest_.get(), static_cast<TItemMapColumnController *>(fields_.get())}) {
-    c->SetGrid(view(), options_, showsNullIf_);
+    c->SetGrid(view(), options_, factory_);
     c->BindUIPackage(UIPackage());
   }
   return true;
@@ -516,6 +564,12 @@ void TNToNItemMapController::RunEnded() {
   if (!view()) return;
   TViewEventsOff off(view());
   dest_->RunEnded();
+}
+
+void TNToNItemMapController::ShowItemResult(const std::string &sourceName, const std::string &result, int64_t rows) {
+  if (!view()) return;
+  for (int r = 0; r < view()->RowCount(); ++r)
+    if (SameText(view()->SourceName(r), sourceName)) view()->SetResult(r, result, rows);
 }
 
 void RegisterItemMapParts() {

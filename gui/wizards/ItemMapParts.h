@@ -15,6 +15,7 @@ class QTableWidget;
 
 namespace tabuvert {
 
+class TConvertSessionObjectFactory;
 class TNToNItemMapOptions;
 class TNItemSourceSetOptions;
 class TTableItemMapDestColumnOptions;
@@ -35,6 +36,7 @@ public:
   explicit TItemMapView(TItemMapUIPackage &ui);
 
   std::function<void(int row)> OnFieldsClicked;
+  std::function<void(int row)> OnViewSource;
 
   // One included row per name, without destination.
   void SetSourceNames(const std::vector<std::string> &names);
@@ -50,6 +52,7 @@ public:
   bool SetDestName(int row, const std::string &name);
   void CheckAll(bool on);
   void Fail(const std::string &message, int row);
+  void SetResult(int row, const std::string &result, int64_t rows);
   TItemMapUIPackage &UI() const { return ui_; }
 
 private:
@@ -64,10 +67,10 @@ private:
 // Base of the three column controllers: they share the item map's grid and options.
 class TItemMapColumnController : public TDataConvertController {
 public:
-  void SetGrid(TItemMapView *grid, TNToNItemMapOptions *options, bool showsNullIf) {
+  void SetGrid(TItemMapView *grid, TNToNItemMapOptions *options, const TConvertSessionObjectFactory *factory) {
     grid_ = grid;
     options_ = options;
-    showsNullIf_ = showsNullIf;
+    factory_ = factory;
   }
   virtual void RunEnded() {}
 
@@ -75,9 +78,11 @@ protected:
   TNItemSourceSetOptions *SourceSet() const;
   TTableItemMapDestColumnOptions *DestColumns() const;
 
+  bool ShowsNullIf() const;
+
   TItemMapView *grid_ = nullptr;
   TNToNItemMapOptions *options_ = nullptr;
-  bool showsNullIf_ = false;
+  const TConvertSessionObjectFactory *factory_ = nullptr;
 };
 
 class TItemMapSourceColumnController : public TItemMapColumnController {
@@ -86,6 +91,8 @@ public:
   void SourceChanged() override;
   void UpdateView() override;
   bool CheckValid() override;
+  // "...": the data viewer on the row's source table.
+  void ViewSource(int row);
 };
 class TTableItemMapSourceColumnController : public TItemMapSourceColumnController {};
 
@@ -126,7 +133,9 @@ public:
   ~TNToNItemMapController() override;
 
   void SetOptions(TDataConvertModel *model) override;
-  void SetShowsNullIf(bool show) override { showsNullIf_ = show; }
+  void SetFactory(const TConvertSessionObjectFactory *factory) override { factory_ = factory; }
+  // Shows the "Result" and "Rows" columns with the item's values.
+  void ShowItemResult(const std::string &sourceName, const std::string &result, int64_t rows) override;
   void InitUI() override;
   bool InitUIForSubControllers() override;
   void UpdateOptions() override;
@@ -141,7 +150,7 @@ private:
   std::unique_ptr<TItemMapColumnController> source_, dest_;
   std::unique_ptr<TTableItemMapFiledsConfigColumnController> fields_;
   TNToNItemMapOptions *options_ = nullptr;
-  bool showsNullIf_ = false;
+  const TConvertSessionObjectFactory *factory_ = nullptr;
 };
 
 void RegisterItemMapParts();

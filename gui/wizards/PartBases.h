@@ -1,11 +1,15 @@
 #pragma once
 // The roles of the part controllers as the wizards call them. The concrete controllers of
 // each session kind derive from these; the defaults suit a part that has nothing to do.
+#include <cstdint>
+#include <string>
+
 #include "gui/wizards/DataConvertController.h"
 
 namespace tabuvert {
 
 class TConvertSession;
+class TConvertSessionObjectFactory;
 class TConvertDlg;
 class TDestSetOptions;
 class TSourceSetOptions;
@@ -28,8 +32,10 @@ public:
 class TItemMapControllerBase : public TDataConvertController {
 public:
   virtual void RunEnded() {}
-  // Whether column maps show the NULLIF column (a setting of the session's kinds).
-  virtual void SetShowsNullIf(bool) {}
+  // The session object factory: whether column maps show NULLIF, the source database.
+  virtual void SetFactory(const TConvertSessionObjectFactory *) {}
+  // One item's result in a run (the "Result" and "Rows" columns).
+  virtual void ShowItemResult(const std::string &, const std::string &, int64_t) {}
 };
 
 // Column map and preview work on the source and destination options inside the sets.
@@ -39,8 +45,8 @@ public:
     sourceSet_ = sourceSet;
     destSet_ = destSet;
   }
-  // Whether column maps show the NULLIF column (a setting of the session's kinds).
-  virtual void SetShowsNullIf(bool) {}
+  // The session object factory: whether column maps show NULLIF.
+  virtual void SetFactory(const TConvertSessionObjectFactory *) {}
 
 protected:
   TSourceSetOptions *sourceSet_ = nullptr;

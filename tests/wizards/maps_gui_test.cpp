@@ -5,10 +5,13 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QToolButton>
 
 #include <map>
 
 #include "gui/GuiTestSupport.h"
+#include "gui/main/QueryModel.h"
+#include "gui/main/ViewDataForm.h"
 #include "gui/wizards/ConvertSessionViewConfiguration.h"
 #include "gui/wizards/ConvertWizard.h"
 #include "gui/wizards/FieldMapParts.h"
@@ -105,6 +108,7 @@ protected:
     Mysql("create table trio (x int, y int, z int)");
     Mysql("create table orders (id int primary key, customer varchar(20))");
     Mysql("create table logs (id int primary key, customer varchar(20))");
+    Mysql("insert into logs values (10, 'Eve')");
     Mysql("create table fresh (id int primary key, note varchar(20))");
     Sqlite("create table people (ID integer, Name text, a_b text, extra text, note text)");
     Sqlite("create table trio3 (p integer, q integer, r integer)");
@@ -318,6 +322,17 @@ TEST_F(ItemMapTest, TheMapPageShowsTheFileMatchesTablesAndEditsMapsInTheDialog) 
   ASSERT_EQ(ask.dialogs, std::vector<std::string>{"TMapFieldsDlg"});
   EXPECT_EQ(Map("logs"), "-1;id;id;;0|-1;customer;customer;;0");
 
+  // "..." shows the source table's rows.
+  ask.onDialog = [](QDialog &d) {
+    auto &form = dynamic_cast<TViewDataForm &>(d);
+    EXPECT_EQ(form.Model().rowCount(), 1); // logs holds one row
+    return int(QDialog::Accepted);
+  };
+  QToolButton *view = Child<QToolButton>(page, "btnViewSource1");
+  ASSERT_TRUE(view);
+  view->click();
+  EXPECT_EQ(ask.dialogs.back(), "TViewDataForm");
+
   // Leave orders out; the file holds exactly that and the new map.
   Check(*grid, 0, false);
   Click(page, "btnNext");
@@ -345,8 +360,13 @@ TEST_F(ItemMapTest, AfterARunATableToBeCreatedShowsTheCreatedTable) {
   auto &map = dynamic_cast<TNToNItemMapOptions &>(*wizard_->Session().ItemMap());
   for (TItemMapItem &row : map.Rows())
     if (row.SourceName == "fresh") row.DestName = "fresh";
+  wizard_->Configuration().ItemMap().ShowItemResult("fresh", "Success", 3);
   wizard_->Configuration().ItemMap().RunEnded();
   EXPECT_EQ(ItemRows(*grid).back(), "[x] fresh -> fresh");
+  EXPECT_FALSE(grid->isColumnHidden(TItemMapView::ColResult));
+  EXPECT_EQ(grid->item(2, TItemMapView::ColResult)->text().toStdString(), "Success");
+  EXPECT_EQ(grid->item(2, TItemMapView::ColRows)->text().toStdString(), "3");
+  Screenshot(page, "maps_item_map_after_run");
 }
 
 TEST_F(ItemMapTest, BadItemMapsAreRefusedOnNext) {
