@@ -88,18 +88,12 @@ TTableFieldMapView::TTableFieldMapView(TFieldMapUIPackage &ui) : ui_(ui) {
   connect(ui_.btnSelectAll, &QPushButton::clicked, this, [this] { CheckAll(true); });
   connect(ui_.btnSelectNone, &QPushButton::clicked, this, [this] { CheckAll(false); });
   if (ui_.cbMapColumns) {
-    auto show = [this] {
-      const bool on = ui_.cbMapColumns->isChecked();
-      ui_.grdFields->setVisible(on);
-      ui_.btnSelectAll->setVisible(on);
-      ui_.btnSelectNone->setVisible(on);
-    };
-    connect(ui_.cbMapColumns, &QCheckBox::toggled, this, [this, show] {
-      show();
+    connect(ui_.cbMapColumns, &QCheckBox::toggled, this, [this] {
+      ShowMapping();
       Changed(ui_.cbMapColumns);
     });
     RegisterEvent(ui_.cbMapColumns, "OnClick");
-    show();
+    ShowMapping();
   }
 }
 
@@ -107,6 +101,19 @@ void TTableFieldMapView::Changed(QObject *sender) {
   if (EventsDisabled()) return;
   touched_ = true;
   DoChange(sender);
+}
+
+void TTableFieldMapView::SetMappingOn(bool on) {
+  if (!ui_.cbMapColumns) return;
+  ui_.cbMapColumns->setChecked(on);
+  ShowMapping();
+}
+
+void TTableFieldMapView::ShowMapping() {
+  const bool on = MappingOn();
+  ui_.grdFields->setVisible(on);
+  ui_.btnSelectAll->setVisible(on);
+  ui_.btnSelectNone->setVisible(on);
 }
 
 bool TTableFieldMapView::MappingOn() const { return !ui_.cbMapColumns || ui_.cbMapColumns->isChecked(); }
@@ -371,7 +378,11 @@ void TTableFieldMapController::UpdateOptions() {
   if (!view() || !view()->Touched()) return;
   TSourceOptions *source = Source();
   TTableDestOptions *dest = Dest();
-  if (!source || !dest || !view()->MappingOn()) return;
+  if (!source || !dest) return;
+  // Without the box mapping is always on, and the flag (which keeps a many-table
+  // session's selection from item to item) stays as the session has it.
+  if (view()->UI().cbMapColumns) source->MapColumns = view()->MappingOn();
+  if (!view()->MappingOn()) return;
   source->ClearSelection();
   dest->ClearEntries();
   const std::vector<std::string> &columns = view()->DestColumns();
@@ -394,9 +405,10 @@ void TTableFieldMapController::UpdateView() {
   if (!view()) return;
   TViewEventsOff off(view());
   view()->SetTouched(false);
-  if (!view()->MappingOn()) return;
   TSourceOptions *source = Source();
   TTableDestOptions *dest = Dest();
+  if (view()->UI().cbMapColumns && source) view()->SetMappingOn(source->MapColumns);
+  if (!view()->MappingOn()) return;
   Rebuild(false);
   if (!source || !dest) return;
   std::vector<TFieldMapRow> rows = view()->Rows();

@@ -62,6 +62,7 @@ public:
   void SetFormat(int row, const std::string &format);
   void CheckAll(bool on);
   bool MappingOn() const;
+  void SetMappingOn(bool on);
   // Set by any user edit since the grid was last filled from the models.
   bool Touched() const { return touched_; }
   void SetTouched(bool on) { touched_ = on; }
@@ -72,6 +73,8 @@ public:
 
 private:
   void Changed(QObject *sender);
+  // Grid and buttons show only while mapping is on.
+  void ShowMapping();
   void FillRow(int row, const TFieldMapRow &value);
   void Fit();
 
