@@ -414,10 +414,11 @@ void TTableFieldMapController::UpdateView() {
   std::vector<TFieldMapRow> rows = view()->Rows();
   const std::vector<std::string> &columns = view()->DestColumns();
   const bool hasSelection = !source->SelectedPositions().empty() || !source->SelectedColumnNames().empty();
-  // Without entries the run maps by name; the grid shows that map.
+  // Without entries the run maps the columns by name; the grid shows that map.
+  std::vector<TFieldMapRow> automatic = rows;
+  if (dest->EntryCount() == 0) AutoMap(automatic);
   if (!hasSelection && dest->EntryCount() == 0) {
-    AutoMap(rows);
-    view()->SetRows(rows);
+    view()->SetRows(automatic);
     return;
   }
   auto selected = [&](int j) {
@@ -435,7 +436,11 @@ void TTableFieldMapController::UpdateView() {
       continue;
     }
     r.Include = true;
-    if (dest->EntryCount() > 0) {
+    if (dest->EntryCount() == 0) {
+      r.DestIndex = automatic[j].DestIndex;
+      r.Format = automatic[j].Format;
+      r.NullIf = automatic[j].NullIf;
+    } else {
       int entry = dest->EntryCount() < int(rows.size()) ? k : source->SelectionIndexOf(int(j));
       if (entry < 0) entry = k;
       if (entry < dest->EntryCount()) {

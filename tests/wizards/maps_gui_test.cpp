@@ -191,6 +191,27 @@ TEST_F(MapsTest, ColumnsMapByNameThenCleanedNameThenPosition) {
   EXPECT_EQ(dest.EntryFieldName(1), "s");
 }
 
+TEST_F(MapsTest, ASessionFileShowsItsColumnsMap) {
+  const struct {
+    const char *keys;
+    std::vector<std::string> rows;
+  } cases[] = {
+      // Without selection and entries the run maps by name, and so does the grid.
+      {"", {"[x] id -> ID", "[x] name -> Name", "[x] a.b -> a_b", "[x] born -> "}},
+      // A selection without entries: the selected columns by name.
+      {"Columns=1|2\r\nSelectedColumnNames=id|name\r\n",
+       {"[x] id -> ID", "[x] name -> Name", "[ ] a.b -> ", "[ ] born -> "}},
+      // Entries follow the selection.
+      {"Columns=2|4\r\nSelectedColumnNames=name|born\r\nDestFields=note;;;|extra;;;\r\n",
+       {"[ ] id -> ", "[x] name -> note", "[ ] a.b -> ", "[x] born -> extra"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.keys);
+    TWizardDlg &page = OpenOnPageBeforeSummary("TableToTable", TableToTable("people", "people", c.keys));
+    EXPECT_EQ(MapRows(*Child<QTableWidget>(page, "grdFields")), c.rows);
+  }
+}
+
 TEST_F(MapsTest, TheColumnsMapShowsTheFileAndGridEditsSaveExactlyTheirKeys) {
   // id -> ID and a.b -> extra; name and born left out.
   const std::string file =
