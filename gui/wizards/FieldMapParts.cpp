@@ -366,8 +366,19 @@ void TTableFieldMapController::Rebuild(bool autoMap) {
 void TTableFieldMapController::BuildAutomaticMap() { Rebuild(true); }
 
 void TTableFieldMapController::SourceChanged() {
+  if (!view()) return;
+  // A change that leaves both column lists as they are (the load type, the update key)
+  // keeps the user's map.
+  TTableDestOptions *dest = Dest();
+  const std::vector<std::string> destColumns = dest ? dest->TableFieldNames() : std::vector<std::string>{};
+  std::vector<std::string> sourceColumns, shown;
+  for (const TFieldMapRow &r : SourceRows())
+    sourceColumns.push_back(r.Source);
+  for (const TFieldMapRow &r : view()->Rows())
+    shown.push_back(r.Source);
+  if (!shown.empty() && shown == sourceColumns && destColumns == view()->DestColumns()) return;
   Rebuild(true);
-  if (view()) view()->SetTouched(true);
+  view()->SetTouched(true);
 }
 
 void TTableFieldMapController::DestChanged() { SourceChanged(); }

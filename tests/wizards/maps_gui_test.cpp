@@ -182,9 +182,13 @@ TEST_F(MapsTest, ColumnsMapByNameThenCleanedNameThenPosition) {
     w.Configuration().ColumnMap().DestChanged();
     EXPECT_EQ(MapRows(*grid), c.rows);
   }
-  // Picking a column by hand is kept and reaches the models.
+  // Picking a column by hand is kept and reaches the models, also through a change of
+  // the destination that leaves its columns as they are.
   PickDest(*grid, 2, "s");
   Check(*grid, 0, false);
+  dest.SetWriteMode("Replace");
+  w.Configuration().ColumnMap().DestChanged();
+  EXPECT_EQ(MapRows(*grid), (std::vector<std::string>{"[ ] x -> ", "[x] y -> ", "[x] z -> s"}));
   EXPECT_EQ(source.SelectedColumnNames(), (std::vector<std::string>{"y", "z"}));
   ASSERT_EQ(dest.EntryCount(), 2);
   EXPECT_EQ(dest.EntryFieldName(0), "");
