@@ -3,6 +3,7 @@
 #include "app/SessionManager.h"
 #include "base/Log.h"
 #include "gui/wizards/PartBases.h"
+#include "gui/wizards/RunParts.h"
 #include "options/ConvertMiscOptions.h"
 #include "options/ConvertRowsSelectOptions.h"
 #include "options/ConvertSession.h"
@@ -119,6 +120,11 @@ TConvertSessionViewConfiguration::TConvertSessionViewConfiguration(TConvertSessi
   execute_ = As<TExecuteControllerBase>(controllers_[6].get(), "TExecuteControllerBase");
   misc_ = controllers_[7].get();
 
+  // The item map shows each item's result and rows as the run reports them.
+  if (auto *n = dynamic_cast<TNItemConvertSessionExecuteController *>(execute_))
+    n->BatchOutputer().OnItemDone = [this](const std::string &source, const std::string &result, int64_t rows) {
+      itemMap_->ShowItemResult(source, result, rows);
+    };
   sourceSet_->OnChange = [this](QObject *) { SourceHandler(); };
   destSet_->OnChange = [this](QObject *) { DestHandler(); };
   columnMap_->OnChange = [this](QObject *) { ColumnMapHandler(); };

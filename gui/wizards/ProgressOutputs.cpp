@@ -193,11 +193,13 @@ void TProgressBatchOutputer::SetItemCount(int n) {
 void TProgressBatchOutputer::BeginItem(const std::string &sourceName) {
   source_ = sourceName;
   dest_.clear();
+  result_.clear();
   rows_ = 0;
 }
 
 void TProgressBatchOutputer::ItemResult(const std::string &result) {
   if (result != "Failed") ++counted_;
+  result_ = result;
   Update();
 }
 
@@ -209,6 +211,7 @@ void TProgressBatchOutputer::ItemRows(int64_t n) {
 void TProgressBatchOutputer::ItemDest(const std::string &destName) {
   dest_ = destName;
   Update();
+  if (OnItemDone) OnItemDone(source_, result_, rows_); // the item's last report
 }
 
 void TProgressBatchOutputer::Update() {

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 
+#include <functional>
 #include <string>
 
 #include "engine/Outputer.h"
@@ -75,6 +76,9 @@ private:
 
 class TProgressBatchOutputer : public TBatchOutputer {
 public:
+  // Each finished item: its source name, result ("Success", "Partly", "Failed") and rows.
+  std::function<void(const std::string &source, const std::string &result, int64_t rows)> OnItemDone;
+
   void Bind(QProgressBar *bar, QLabel *message, QLabel *percent, QLabel *notice, const std::string &unit);
   TGUIProgressMonitor &Monitor() { return monitor_; }
 
@@ -91,7 +95,7 @@ private:
   void Update();
 
   TGUIProgressMonitor monitor_;
-  std::string source_, dest_;
+  std::string source_, dest_, result_;
   int64_t rows_ = 0;
   int counted_ = 0;
   int items_ = 0;

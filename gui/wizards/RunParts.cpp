@@ -29,6 +29,8 @@ namespace tabuvert {
 
 // ---- Preview ----
 
+void TGridPreviewUIPackage::Bind(QWidget *page) { grdPreview = Find<QTableWidget>(page, "grdPreview"); }
+
 void TGridPreviewController::InitUI() {
   PackageAs<TGridPreviewUIPackage>();
   if (QTableWidget *g = Grid()) {

@@ -21,7 +21,7 @@ class TConvertSessionExecutor;
 
 class TGridPreviewUIPackage : public TPartUIPackage {
 public:
-  void Bind(QWidget *page) override { grdPreview = Find<QTableWidget>(page, "grdPreview"); }
+  void Bind(QWidget *page) override;
   QPointer<QTableWidget> grdPreview;
 };
 

@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <filesystem>
@@ -429,6 +430,14 @@ TEST_F(WizardTest, ASessionFileOpensOnTheSummaryAndSavesUnchangedByteForByte) {
     EXPECT_EQ(output.substr(0, 13), "Converting...") << output;
     EXPECT_NE(output.find(" records,    Elapsed: "), std::string::npos) << output;
     Screenshot(*w.ConvertPage(), std::string("wizard_") + k.convertType + "_run");
+    if (k.pages.size() == 5) { // the Map page shows each table's result and rows
+      auto *tables = Child<QTableWidget>(*w.Pages()[2], "grdTables");
+      ASSERT_TRUE(tables);
+      EXPECT_FALSE(tables->isColumnHidden(4));
+      ASSERT_GE(tables->rowCount(), 2);
+      EXPECT_EQ(tables->item(0, 4) ? tables->item(0, 4)->text().toStdString() : "", "Success");
+      EXPECT_EQ(tables->item(0, 5) ? tables->item(0, 5)->text().toStdString() : "", "4");
+    }
     AnswerSaveDialog(ask, file);
     Click(*w.ConvertPage(), "btnSaveSession");
     ASSERT_EQ(ask.dialogs, std::vector<std::string>{"TSessionSaveDlg"});
