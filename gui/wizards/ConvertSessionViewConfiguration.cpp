@@ -128,8 +128,10 @@ TConvertSessionViewConfiguration::TConvertSessionViewConfiguration(TConvertSessi
   sourceSet_->OnChange = [this](QObject *) { SourceHandler(); };
   destSet_->OnChange = [this](QObject *) { DestHandler(); };
   columnMap_->OnChange = [this](QObject *) { ColumnMapHandler(); };
-  for (auto &c : controllers_)
+  for (auto &c : controllers_) {
+    c->SetObjectFactory(&factory);
     mapper_.Add(c.get());
+  }
 
   agent_->SetSession(&session);
   sourceSet_->SetOptions(session.SourceSet());

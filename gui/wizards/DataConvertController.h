@@ -17,6 +17,7 @@
 
 namespace tabuvert {
 
+class TConvertSessionObjectFactory;
 class TDataConvertModel;
 
 using TChangeEvent = std::function<void(QObject *sender)>;
@@ -84,6 +85,10 @@ public:
 
   // The type texts the session object factory names with the class (item type, set type).
   virtual void SetTypeArgs(const std::vector<std::string> &args) { typeArgs_ = args; }
+  // The wizard's session object factory (not owned): the classes of a part's sub-parts and
+  // the database sides the part lists objects from. Given before the options.
+  virtual void SetObjectFactory(TConvertSessionObjectFactory *factory) { objectFactory_ = factory; }
+  TConvertSessionObjectFactory *ObjectFactory() const { return objectFactory_; }
 
   virtual void UpdateOptions() {}
   virtual void UpdateView() {}
@@ -122,6 +127,7 @@ protected:
   std::vector<std::string> typeArgs_;
 
 private:
+  TConvertSessionObjectFactory *objectFactory_ = nullptr;
   TUIPackage *package_ = nullptr;
   TDataConvertModel *model_ = nullptr;
   std::unique_ptr<TDataConvertView> view_;

@@ -156,10 +156,10 @@ void TConvertMiscController::UpdateView() {
 
 // ---- Registration ----
 
-void RegisterPendingPartClasses(); // PendingParts.cpp
 void RegisterRunParts();           // RunParts.cpp
 void RegisterFieldMapParts();      // FieldMapParts.cpp
 void RegisterItemMapParts();       // ItemMapParts.cpp
+void RegisterSourceDestParts();    // DestParts.cpp
 
 void RegisterWizardClasses() {
   TRttiUtil::RegisterClass<TPartUIPackage>();
@@ -173,10 +173,10 @@ void RegisterWizardClasses() {
   TRttiUtil::RegisterClass<TNullFieldMapController>();
   TRttiUtil::RegisterClass<TNullPreviewController>();
   TRttiUtil::RegisterClass<TNullItemMapUIPackage>();
-  RegisterPendingPartClasses();
   RegisterRunParts();
   RegisterFieldMapParts();
   RegisterItemMapParts();
+  RegisterSourceDestParts();
 }
 
 } // namespace tabuvert

@@ -68,9 +68,9 @@ TSelectSourceDBSchemaDlg::~TSelectSourceDBSchemaDlg() = default;
 TSetTableDlg::TSetTableDlg(QWidget *parent) : TWizardDlg(parent), ui_(std::make_unique<Ui::TSetTablePage>()) {
   setObjectName("TSetTableDlg");
   SetupForm(*ui_);
-  ui_->btnCreateTable->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+  ui_->btnNewTable->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
   ui_->btnRefreshTables->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-  for (QToolButton *b : {ui_->btnCreateTable, ui_->btnRefreshTables})
+  for (QToolButton *b : {ui_->btnNewTable, ui_->btnRefreshTables})
     b->setToolButtonStyle(Qt::ToolButtonIconOnly);
   StretchLastColumn(ui_->grdFields);
 }
