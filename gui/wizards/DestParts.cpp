@@ -96,7 +96,13 @@ bool TDestTableCreator::Execute(QWidget *parent) {
     if (source_) {
       ReadBusy(parent, [&] {
         source_->Refresh();
-        source_->RefreshTableStruct();
+        auto *query = dynamic_cast<TQuerySourceOptions *>(source_);
+        if (query && source_->SelectedColumnCount() == 0) { // no selection yet: every column
+          query->DBTableStruct().Clear();
+          query->DBTableStruct().FetchFieldNamesAndTypes(query->SqlToRun());
+        } else {
+          source_->RefreshTableStruct();
+        }
       });
       helper.Schema = schema_;
       helper.TableName = source_->GetItemName();
@@ -273,12 +279,13 @@ void TDestTableView::SetSchema(const std::string &schema) {
 }
 
 bool TDestTableView::SelectTable(const std::string &name) {
+  const bool same = Table() == name && ui_.cbbUpdateKey->count() > 0;
   bool found;
   {
     TViewEventsOff off(this);
     found = SelectComboText(ui_.cbbDestTable, name) >= 0;
   }
-  FillUpdateKeys();
+  if (!same) FillUpdateKeys(); // the same table keeps its chosen key
   return found;
 }
 
@@ -450,7 +457,12 @@ bool TTableDestController::CheckValid() {
 void TTableDestController::SourceChanged() {
   if (!options_ || !sourceOptions_ || !table_->view()) return;
   Guarded(Page(), [this] {
-    if (!table_->view()->SelectTable(sourceOptions_->GetItemName())) return;
+    const std::string name = sourceOptions_->GetItemName();
+    QComboBox *list = table_->view()->UI().cbbDestTable;
+    if (name.empty() || table_->view()->Table() == name ||
+        list->findText(QString::fromStdString(name), Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
+      return; // no table of that name: the choice stays
+    table_->view()->SelectTable(name);
     table_->UpdateOptions();
     TableChanged(nullptr);
   });
