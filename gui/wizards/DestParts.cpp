@@ -87,8 +87,8 @@ bool TDestTableCreator::Execute(QWidget *parent) {
     std::unique_ptr<TTableInfo> info;
     ReadBusy(parent, [&] {
       TTableInfoMapper mapper(sourceSide_->GetDictionary());
-      info = mapper.Map(GetProviderName(sourceSide_->GetDBType()), table->SourceSchema(), table->GetItemName(),
-                        schema_, targetKind, table->SourceTable(), keepSourceConstraints_);
+      info = mapper.Map(GetProviderName(sourceSide_->GetDBType()), table->SourceSchema(), table->GetItemName(), schema_,
+                        targetKind, table->SourceTable(), keepSourceConstraints_);
     });
     dialog.ShowTableInfo(*info);
     dialog.SelectSchema(schema_);
@@ -206,8 +206,8 @@ void TDestSchemaView::FillGrid() {
 }
 
 void TDestSchemaController::InitUI() {
-  SetView(std::make_unique<TDestSchemaView>(*PackageAs<TDestSchemaUIPackage>(),
-                                            ConnectedDictionary(TargetSide(*this))));
+  SetView(
+      std::make_unique<TDestSchemaView>(*PackageAs<TDestSchemaUIPackage>(), ConnectedDictionary(TargetSide(*this))));
 }
 
 void TDestSchemaController::SetOptions(TDataConvertModel *model) {
@@ -331,7 +331,8 @@ void TDestTableController::InitUI() {
   auto *ui = PackageAs<TDestTableUIPackage>();
   auto view = std::make_unique<TDestTableView>(*ui, ConnectedDictionary(TargetSide(*this)));
   TDestTableView *v = view.get();
-  QObject::connect(ui->btnNewTable, &QAbstractButton::clicked, v, [this, v] { Guarded(v->Page(), [this] { NewTable(); }); });
+  QObject::connect(ui->btnNewTable, &QAbstractButton::clicked, v,
+                   [this, v] { Guarded(v->Page(), [this] { NewTable(); }); });
   QObject::connect(ui->btnRefreshTables, &QAbstractButton::clicked, v,
                    [this, v] { Guarded(v->Page(), [this] { RefreshTables(); }); });
   for (auto [button, count] : {std::pair{ui->btnShowTableData.data(), false}, {ui->btnShowTableCount.data(), true}})
@@ -444,8 +445,7 @@ bool TTableDestController::CheckValid() {
   if (table.empty() || !dictionary) return true; // an empty name is the table view's message
   std::vector<std::string> tables;
   ReadBusy(Page(), [&] { tables = dictionary->GetTables(table_->view()->SchemaName()); });
-  if (std::any_of(tables.begin(), tables.end(), [&](const std::string &t) { return SameText(t, table); }))
-    return true;
+  if (std::any_of(tables.begin(), tables.end(), [&](const std::string &t) { return SameText(t, table); })) return true;
   ShowError(Page(), "The table \"" + table +
                         "\" is no longer in the target database; choose another table, or make it with \"Create "
                         "New Table\".");

@@ -156,10 +156,10 @@ void TConvertMiscController::UpdateView() {
 
 // ---- Registration ----
 
-void RegisterRunParts();           // RunParts.cpp
-void RegisterFieldMapParts();      // FieldMapParts.cpp
-void RegisterItemMapParts();       // ItemMapParts.cpp
-void RegisterSourceDestParts();    // DestParts.cpp
+void RegisterRunParts();        // RunParts.cpp
+void RegisterFieldMapParts();   // FieldMapParts.cpp
+void RegisterItemMapParts();    // ItemMapParts.cpp
+void RegisterSourceDestParts(); // DestParts.cpp
 
 void RegisterWizardClasses() {
   TRttiUtil::RegisterClass<TPartUIPackage>();

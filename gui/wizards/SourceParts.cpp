@@ -476,6 +476,7 @@ void TSourceDataGridMapper::Fill(QTableWidget &grid, const std::vector<std::stri
   grid.setColumnCount(int(columns.size()));
   grid.setRowCount(int(rows.size()));
   grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid.verticalHeader()->setDefaultSectionSize(grid.fontMetrics().height() + 6);
   QStringList headers, numbers;
   for (const std::string &c : columns)
     headers << QString::fromStdString(c);

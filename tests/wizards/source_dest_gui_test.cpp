@@ -160,9 +160,9 @@ protected:
 
 TEST_F(SourceDestAreaTest, ATableSessionShowsItsFileAndTheControlsChangeExactlyTheirKeys) {
   AskRecorder ask;
-  const std::string file =
-      SessionFile("orders.uld", "ConvertType=TableToTable\r\nSourceType=Table\r\nDestType=Table\r\nSourceSchema={db}\r\n"
-                                "SourceTable=orders\r\nDestTable=orders\r\nLoadType=3\r\nUpdateKey=id\r\n");
+  const std::string file = SessionFile(
+      "orders.uld", "ConvertType=TableToTable\r\nSourceType=Table\r\nDestType=Table\r\nSourceSchema={db}\r\n"
+                    "SourceTable=orders\r\nDestTable=orders\r\nLoadType=3\r\nUpdateKey=id\r\n");
   TConvertWizard &w = Open("TableToTable");
   w.StartWithSessionFile(file);
   TWizardDlg &source = SourcePage(w);
@@ -331,15 +331,16 @@ TEST_F(SourceDestAreaTest, ViewShowsTheTargetTablesRows) {
 
 TEST_F(SourceDestAreaTest, AQueryIsShownAndAWrongOneRefusedWithTheServersText) {
   AskRecorder ask;
-  const std::string file = SessionFile(
-      "join.ulq", "ConvertType=QueryToTable\r\nSourceType=Query\r\nDestType=Table\r\n"
-                  "Sql=select o.id, c.name{<br>}from orders o join customers c on c.id = o.customer_id\r\n"
-                  "DestTable=orders\r\nLoadType=1\r\n");
+  const std::string file =
+      SessionFile("join.ulq", "ConvertType=QueryToTable\r\nSourceType=Query\r\nDestType=Table\r\n"
+                              "Sql=select o.id, c.name{<br>}from orders o join customers c on c.id = o.customer_id\r\n"
+                              "DestTable=orders\r\nLoadType=1\r\n");
   TConvertWizard &w = Open("QueryToTable");
   w.StartWithSessionFile(file);
   TWizardDlg &source = SourcePage(w);
   auto *sql = Child<QPlainTextEdit>(source, "edtSql");
-  EXPECT_EQ(sql->toPlainText().toStdString(), "select o.id, c.name\nfrom orders o join customers c on c.id = o.customer_id");
+  EXPECT_EQ(sql->toPlainText().toStdString(),
+            "select o.id, c.name\nfrom orders o join customers c on c.id = o.customer_id");
   QTableWidget *grid = Child<QTableWidget>(source, "grdData");
   EXPECT_EQ(grid->rowCount(), 10);
   EXPECT_EQ(grid->horizontalHeaderItem(1)->text().toStdString(), "name");
