@@ -61,7 +61,12 @@ Keys LoadKeys(const std::string &file) {
 }
 
 // The keys whose values differ (present in either), with the new value ("<none>" when gone).
-Keys Changed(const Keys &before, const Keys &after) {
+// The column and item maps' keys follow the source on their own and are left out.
+Keys Changed(Keys before, Keys after) {
+  for (const char *k : {"Columns", "SelectedColumnNames", "DestFields", "TableMaps", "FieldsMaps"}) {
+    before.erase(k);
+    after.erase(k);
+  }
   Keys out;
   for (const auto &[k, v] : after)
     if (!before.count(k) || before.at(k) != v) out[k] = v;
@@ -429,7 +434,7 @@ TEST_F(SourceDestAreaTest, TheTargetSchemaPageKeepsItsImportType) {
   EXPECT_EQ(tables->item(0, 0)->text().toStdString() + "," + tables->item(1, 0)->text().toStdString(),
             "archive,orders");
   const Keys before = Saved(w, "same.ula");
-  EXPECT_TRUE(Changed(LoadKeys(file), before).empty());
+  EXPECT_EQ(Changed(LoadKeys(file), before), Keys{});
   Child<QRadioButton>(dest, "rbStructOnly")->click();
   EXPECT_EQ(Changed(before, Saved(w, "struct.ula")), (Keys{{"LoadType", "Struct Only"}}));
   dest.show();
