@@ -230,7 +230,7 @@ void TDestSchemaController::UpdateView() {
 
 TDestTableView::TDestTableView(TDestTableUIPackage &ui, TDBDictionary *dictionary)
     : TPartView(ui.Page()), ui_(ui), dictionary_(dictionary) {
-  ui_.cbbLoadType->setCurrentIndex(-1);
+  ui_.cbbLoadType->setCurrentIndex(0); // "Append" until a session says otherwise
   if (dictionary_) ReadBusy(Page(), [&] { schema_ = dictionary_->GetDefaultSchema(); });
   FillTables();
   ShowUpdateKey();
@@ -305,7 +305,9 @@ void TDestTableView::FillUpdateKeys() {
 }
 
 void TDestTableView::SelectLoadType(const std::string &mode) {
-  ui_.cbbLoadType->setCurrentIndex(ui_.cbbLoadType->findText(QString::fromStdString(mode), Qt::MatchFixedString));
+  // A session without a load type appends.
+  ui_.cbbLoadType->setCurrentIndex(
+      mode.empty() ? 0 : ui_.cbbLoadType->findText(QString::fromStdString(mode), Qt::MatchFixedString));
   ShowUpdateKey();
 }
 
