@@ -139,8 +139,6 @@ TConvertSessionViewConfiguration::TConvertSessionViewConfiguration(TConvertSessi
   destSet_->SetSourceSet(session.SourceSet());
   itemMap_->SetOptions(session.ItemMap());
   columnMap_->SetSourceAndDest(session.SourceSet(), session.DestSet());
-  columnMap_->SetFactory(&factory);
-  itemMap_->SetFactory(&factory);
   preview_->SetSourceAndDest(session.SourceSet(), session.DestSet());
   rowsSelect_->SetOptions(&session.RowsSelectOptions());
   execute_->SetSession(&session);

@@ -302,7 +302,8 @@ void TTableFieldMapController::InitUI() {
   SetView(std::move(view));
 }
 
-void TTableFieldMapController::SetFactory(const TConvertSessionObjectFactory *factory) {
+void TTableFieldMapController::SetObjectFactory(TConvertSessionObjectFactory *factory) {
+  TSourceDestControllerBase::SetObjectFactory(factory);
   SetShowsNullIf(!factory || factory->ShowsNullIf());
 }
 

@@ -95,7 +95,7 @@ public:
   void SourceChanged() override;
   void DestChanged() override;
   // NULLIF shows as the factory says.
-  void SetFactory(const TConvertSessionObjectFactory *factory) override;
+  void SetObjectFactory(TConvertSessionObjectFactory *factory) override;
   void SetShowsNullIf(bool show);
 
   // The grid as a field-map text: one segment per row, checked or not.

@@ -133,7 +133,10 @@ public:
   ~TNToNItemMapController() override;
 
   void SetOptions(TDataConvertModel *model) override;
-  void SetFactory(const TConvertSessionObjectFactory *factory) override { factory_ = factory; }
+  void SetObjectFactory(TConvertSessionObjectFactory *factory) override {
+    TItemMapControllerBase::SetObjectFactory(factory);
+    factory_ = factory;
+  }
   // Shows the "Result" and "Rows" columns with the item's values.
   void ShowItemResult(const std::string &sourceName, const std::string &result, int64_t rows) override;
   void InitUI() override;

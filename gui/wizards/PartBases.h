@@ -32,8 +32,6 @@ public:
 class TItemMapControllerBase : public TDataConvertController {
 public:
   virtual void RunEnded() {}
-  // The session object factory: whether column maps show NULLIF, the source database.
-  virtual void SetFactory(const TConvertSessionObjectFactory *) {}
   // One item's result in a run (the "Result" and "Rows" columns).
   virtual void ShowItemResult(const std::string &, const std::string &, int64_t) {}
 };
@@ -45,8 +43,6 @@ public:
     sourceSet_ = sourceSet;
     destSet_ = destSet;
   }
-  // The session object factory: whether column maps show NULLIF.
-  virtual void SetFactory(const TConvertSessionObjectFactory *) {}
 
 protected:
   TSourceSetOptions *sourceSet_ = nullptr;
