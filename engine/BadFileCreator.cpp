@@ -83,6 +83,10 @@ void TBadFileCreator::Open() {
 }
 
 void TBadFileCreator::AddRecord() {
+  AddRecord([this](int column) { return reader_->GetValue(column); });
+}
+
+void TBadFileCreator::AddRecord(const std::function<TFieldValue(int)> &value) {
   if (!writer_ || !reader_) return;
   if (!open_) {
     if (openFailed_) return;
@@ -97,7 +101,7 @@ void TBadFileCreator::AddRecord() {
   // A rejected record that cannot be kept would be lost without a word: the item fails.
   writer_->BeginRecord();
   for (int i = 0; i < columnCount_; ++i)
-    writer_->SetValue(i, reader_->GetValue(i));
+    writer_->SetValue(i, value(i));
   writer_->Write();
   hasRows_ = true;
 }

@@ -3,9 +3,12 @@
 // every value quoted, UTF-8 with a byte-order mark. The file is created at the first
 // failing record; an item without failing records leaves no file behind (an older one of
 // the same name is removed).
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "db/access/FieldValue.h"
 
 namespace tabuvert {
 
@@ -26,6 +29,8 @@ public:
   // in <documents>/Tabuvert. Raises Error naming the file when the record cannot be
   // kept (the file cannot be created or written), so the item fails rather than losing it.
   void AddRecord();
+  // The same with the record's values given by column.
+  void AddRecord(const std::function<TFieldValue(int)> &value);
   // Closes the file; deletes it when this item wrote no row. Raises Error when a file
   // holding rows cannot be completed.
   void Finish();

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
+#include <thread>
 
 #include "base/Log.h"
 #include "engine/BadFileCreator.h"
 #include "engine/ConvertItem.h"
 #include "engine/DataReader.h"
 #include "engine/DataWriter.h"
+#include "engine/RowPipe.h"
 #include "platform/Error.h"
 #include "platform/StrUtil.h"
 
@@ -39,9 +42,12 @@ void TIterativeConverter::Execute() {
   try {
     Init();
     StartConvert();
+    BeginRecords();
     RunRecords();
+    EndRecords();
     EndConvert();
   } catch (...) {
+    EndRecords();
     EndedByError();
     try {
       Finalize();
@@ -68,6 +74,7 @@ void TIterativeConverter::StartConvert() {
 void TIterativeConverter::RunRecords() {
   loopCounter_ = 0;
   stageName_ = "HasNext";
+  double lastEvent = TConvertStatus::TickCount();
   for (;;) {
     if (!HasNext()) {
       dataEnded_ = true;
@@ -78,8 +85,17 @@ void TIterativeConverter::RunRecords() {
     ConvertOneRecord();
     stageName_ = "DoAfterConvertOneRecord";
     status_->Converted = std::max<int64_t>(0, GetIndex() - status_->Errors);
-    status_->RecordDone();
-    if (processMessages_) processMessages_();
+    bool due = true;
+    if (eventIntervalMs_ > 0) {
+      const double now = TConvertStatus::TickCount();
+      due = now - lastEvent >= eventIntervalMs_;
+      if (due) lastEvent = now;
+    }
+    if (due) {
+      if (totalPending_) UpdateTotal(false);
+      status_->RecordDone();
+      if (processMessages_) processMessages_();
+    }
     stageName_ = "Next";
     Next();
     ++loopCounter_;
@@ -98,8 +114,12 @@ bool TIterativeConverter::ShouldStop() {
 }
 
 void TIterativeConverter::EndConvert() {
-  // The reader ran to its end: the total is what was read.
-  if (dataEnded_) status_->Total = loopCounter_;
+  // The reader ran to its end: the total is what was read. A count still running is waited
+  // for, except after a stop request.
+  if (dataEnded_)
+    status_->Total = loopCounter_;
+  else if (totalPending_ && !stopped_)
+    UpdateTotal(true);
   status_->EndTime = TConvertStatus::TickCount();
   status_->ConvertEnd();
 }
@@ -116,9 +136,16 @@ bool IsTargetError(const std::exception &e) {
 
 } // namespace
 
+TGridDataConverter::TGridDataConverter() = default;
+TGridDataConverter::~TGridDataConverter() = default;
+
 void TGridDataConverter::Init() {
   TLogger &log = GlobalLog();
   if (!item_) throw Error("The record loop has no conversion item.");
+  pipe_.reset();
+  endIndex_ = -1;
+  totalPending_ = false;
+  eventIntervalMs_ = 0;
   reader_ = nullptr;
   writer_ = nullptr;
   badFile_ = nullptr;
@@ -144,6 +171,7 @@ void TGridDataConverter::Init() {
   status_->TargetText = writer_->GetDescription();
 
   log.Debug("TGridDataConverter.Init DataReader.Open");
+  reader_->AllowLateRecordCount();
   reader_->Open();
   log.Debug("TGridDataConverter.Init ConvertItem.DoAfterDataReaderOpen");
   item_->DoAfterDataReaderOpen();
@@ -165,7 +193,8 @@ void TGridDataConverter::StartConvert() {
     writing_ = true;
     committedBefore_ = writer_->CommittedRows();
     log.Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
-    if (!IgnoreTotalRows() && status_->Total > 0) reader_->GotoIndex(1);
+    // A reader read ahead stands on its first row already.
+    if (!pipe_ && !IgnoreTotalRows() && status_->Total > 0) reader_->GotoIndex(1);
     log.Debug("TGridDataConverter.StartConvert Done");
   } catch (const std::exception &e) {
     RecordStepError(e.what());
@@ -204,6 +233,7 @@ void TGridDataConverter::EndConvert() {
 }
 
 void TGridDataConverter::Finalize() {
+  pipe_.reset(); // ends the reading thread before the reader closes
   if (writer_) writer_->SetNoticeSink(nullptr);
   if (badFile_) badFile_->Finish();
   badFile_ = nullptr;
@@ -217,25 +247,106 @@ void TGridDataConverter::EndedByError() {
   CountCommitted();
 }
 
+void TGridDataConverter::AddBadRecord() {
+  if (pipe_)
+    badFile_->AddRecord([this](int column) { return pipe_->Value(column); });
+  else
+    badFile_->AddRecord();
+}
+
 void TGridDataConverter::CountCommitted() {
   int64_t committed = writer_ ? writer_->CommittedRows() : -1;
   if (committed >= 0 && committedBefore_ >= 0) status_->Converted = committed - committedBefore_;
 }
 
-bool TGridDataConverter::HasNext() { return reader_->HasNext(); }
-void TGridDataConverter::Next() { reader_->Next(); }
-int64_t TGridDataConverter::GetIndex() { return reader_ ? reader_->GetIndex() : 0; }
+// While the rows are read ahead, a wait for them lets the pending messages through and
+// ends at a stop request; HasNext then gives true, so that the stop ends the records.
+bool TGridDataConverter::HasNext() {
+  if (!pipe_) return reader_->HasNext();
+  for (;;) {
+    switch (pipe_->Wait(std::chrono::milliseconds(50))) {
+    case TRowPipe::TAt::Row: return true;
+    case TRowPipe::TAt::End: return false;
+    case TRowPipe::TAt::Failed: pipe_->Rethrow();
+    case TRowPipe::TAt::Waiting: break;
+    }
+    if (stopped_) return true;
+    if (totalPending_) UpdateTotal(false);
+    ProcessMessages();
+    if (stopped_) return true;
+  }
+}
+
+void TGridDataConverter::Next() {
+  if (pipe_)
+    pipe_->Advance();
+  else
+    reader_->Next();
+}
+
+int64_t TGridDataConverter::GetIndex() {
+  if (pipe_) return pipe_->Index();
+  if (endIndex_ >= 0) return endIndex_;
+  return reader_ ? reader_->GetIndex() : 0;
+}
+
 bool TGridDataConverter::IgnoreTotalRows() { return reader_->IgnoreTotalRows(); }
 
+// A count that runs beside the rows is waited for while the rows are read ahead, until every
+// block is full: a source smaller than that has its total at the start, as when it was counted
+// first; for a larger one the total stays unknown until the count arrives.
 void TGridDataConverter::CalcTotalRows() {
+  if (!reader_->RecordCountReady()) StartReadingAhead();
+  if (pipe_) {
+    while (!reader_->RecordCountReady() && !pipe_->Full() && !stopped_)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!reader_->RecordCountReady()) {
+      status_->Total = -1;
+      totalPending_ = true;
+      GlobalLog().Debug("CalcTotalRows: counted beside the rows");
+      return;
+    }
+  }
   status_->Total = reader_->GetRecordCount();
   GlobalLog().Debug("CalcTotalRows: " + std::to_string(status_->Total));
+}
+
+void TGridDataConverter::UpdateTotal(bool wait) {
+  if (!totalPending_ || !reader_ || (!wait && !reader_->RecordCountReady())) return;
+  totalPending_ = false;
+  status_->Total = reader_->GetRecordCount();
+  GlobalLog().Debug("CalcTotalRows: " + std::to_string(status_->Total));
+}
+
+void TGridDataConverter::BeginRecords() { StartReadingAhead(); }
+
+void TGridDataConverter::StartReadingAhead() {
+  if (pipe_ || readAheadBlocks_ <= 0 || !reader_->CanReadAhead()) return;
+  endIndex_ = -1;
+  pipe_ = std::make_unique<TRowPipe>(*reader_, columnCount_, readAheadBlocks_, readAheadRows_);
+  pipe_->Start();
+  eventIntervalMs_ = 50;
+}
+
+void TGridDataConverter::EndRecords() {
+  if (!pipe_) return;
+  pipe_->Stop();
+  endIndex_ = pipe_->Index();
+  pipe_.reset();
+}
+
+std::string TGridDataConverter::PositionText() const {
+  return pipe_ ? std::string(pipe_->PositionText()) : reader_->GetPositionText();
 }
 
 // A failure ends the record at once; the columns after a failing one are not read.
 void TGridDataConverter::ConvertOneRecord() {
   // Records are converted only between Init and Finalize, where a failure has its bad file.
   assert(reader_ && writer_ && badFile_);
+  if (pipe_) {
+    ConvertPipedRecord();
+    return;
+  }
   try {
     writer_->BeginRecord();
   } catch (const std::exception &e) {
@@ -247,9 +358,41 @@ void TGridDataConverter::ConvertOneRecord() {
     try {
       value = reader_->FilteredValue(i);
     } catch (const std::exception &e) {
-      ReadFailed(i, e);
+      ReadFailed(i, e.what());
       return;
     }
+    try {
+      writer_->SetValue(i, value);
+    } catch (const std::exception &e) {
+      if (IsTargetError(e)) throw;
+      SetValueFailed(i, value.ToString(), e);
+      return;
+    }
+  }
+  try {
+    writer_->Write();
+  } catch (const std::exception &e) {
+    if (IsTargetError(e)) throw;
+    WriteFailed(e);
+  }
+}
+
+// The same for a row read ahead: the reading thread has read its values, or the columns up
+// to the one whose read failed.
+void TGridDataConverter::ConvertPipedRecord() {
+  try {
+    writer_->BeginRecord();
+  } catch (const std::exception &e) {
+    WriteFailed(e);
+    return;
+  }
+  const int failed = pipe_->FailedColumn();
+  for (int i = 0; i < columnCount_; ++i) {
+    if (i == failed) {
+      ReadFailed(i, std::string(pipe_->FailureText()));
+      return;
+    }
+    const TFieldValue value = pipe_->Value(i);
     try {
       writer_->SetValue(i, value);
     } catch (const std::exception &e) {
@@ -281,37 +424,37 @@ void TGridDataConverter::RecordStepError(const std::string &message) {
   GlobalLog().Error(status_->ErrorText);
 }
 
-void TGridDataConverter::ReadFailed(int column, const std::exception &e) {
+void TGridDataConverter::ReadFailed(int column, const std::string &message) {
   GlobalLog().Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" + std::to_string(column) + ")");
   ++status_->Errors;
-  RecordError("Read Data Error, at: " + reader_->GetPositionText(), e.what());
+  RecordError("Read Data Error, at: " + PositionText(), message);
 }
 
 void TGridDataConverter::SetValueFailed(int column, const std::string &value, const std::exception &e) {
   assert(column >= 0 && column < columnCount_);
   GlobalLog().Debug("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" + std::to_string(column) + ")");
   ++status_->Errors;
-  badFile_->AddRecord();
+  AddBadRecord();
   const std::vector<std::string> &names = writer_->FieldNames();
   std::string name = size_t(column) < names.size() ? names[size_t(column)] : std::string();
-  RecordError("Set Value Error, at " + reader_->GetPositionText() + ", Col: " + std::to_string(column) + " [" + name +
-                  "]" + ", Value: " + value,
+  RecordError("Set Value Error, at " + PositionText() + ", Col: " + std::to_string(column) + " [" + name + "]" +
+                  ", Value: " + value,
               e.what());
 }
 
 void TGridDataConverter::WriteFailed(const std::exception &e) {
-  std::string position = reader_->GetPositionText();
+  std::string position = PositionText();
   if (status_->Errors < kWritesLogged)
     GlobalLog().Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write " + position + ": " + e.what());
   else if (status_->Errors == kWritesLogged)
     GlobalLog().Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write Error Count>20");
   ++status_->Errors;
-  badFile_->AddRecord();
+  AddBadRecord();
   std::string text = "Write Data Error, at: " + position + "\r\n";
   for (int i = 0; i < columnCount_; ++i) {
     std::string value;
     try {
-      value = Trim(reader_->GetValue(i).Text());
+      value = Trim(pipe_ ? pipe_->Value(i).Text() : reader_->GetValue(i).Text());
     } catch (const std::exception &) {
     }
     text +=

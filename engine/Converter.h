@@ -6,7 +6,14 @@
 //
 // Between records the loop calls the pending-messages callback (the window face lets its
 // events run there, so a stop request can arrive); the stop flag is read before the next
-// record.
+// record. Stop may also be called from another thread.
+//
+// A reader that allows it is read ahead on a thread of its own (TRowPipe) while the loop
+// writes on the caller's thread; everything else (the writer, the status and its events, the
+// log, the bad-record file, the callback) stays on the caller's thread. The record-done event
+// and the callback then come at most every 50 ms, and at least as often while the loop waits
+// for rows.
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -21,6 +28,7 @@ class TBadFileCreator;
 class TConvertItem;
 class TDataReader;
 class TDataWriter;
+class TRowPipe;
 
 class TIterativeConverter {
 public:
@@ -36,6 +44,9 @@ public:
   bool Started() const { return started_; }
   // Ends the item before its next record.
   void Stop() { stopped_ = true; }
+  // Reading ahead: blocks of rows between the reading thread and the loop, rows per block;
+  // 0 blocks: the rows are read on the loop's thread.
+  void SetReadAhead(int blocks, int rowsPerBlock) { readAheadBlocks_ = blocks, readAheadRows_ = rowsPerBlock; }
   bool IsStopped() const { return stopped_; }
 
   // Called after every record; empty: nothing.
@@ -63,11 +74,25 @@ protected:
   virtual bool IgnoreTotalRows() { return status_->Total == -1; }
   virtual void CalcTotalRows() = 0;
   virtual int64_t GetIndex() = 0;
+  // Around the records: after StartConvert, and before EndConvert or EndedByError.
+  virtual void BeginRecords() {}
+  virtual void EndRecords() {}
+  // A total that was not known when the records began: takes it once it is there, or, with
+  // wait, waits for it.
+  virtual void UpdateTotal(bool wait) { (void)wait; }
 
   // Before each record: the stop flag, then the error limit.
   bool ShouldStop();
+  // The pending-messages callback.
+  void ProcessMessages() {
+    if (processMessages_) processMessages_();
+  }
 
-  bool stopped_ = false;
+  std::atomic<bool> stopped_{false};
+  bool totalPending_ = false; // UpdateTotal has a total to take
+  int readAheadBlocks_ = 8;
+  int readAheadRows_ = 256;
+  double eventIntervalMs_ = 0; // 0: the record-done event and the callback after every record
   bool started_ = false;
   int errorsToAllow_ = 0;
   std::unique_ptr<TConvertStatus> status_;
@@ -84,6 +109,9 @@ private:
 
 class TGridDataConverter : public TIterativeConverter {
 public:
+  TGridDataConverter();
+  ~TGridDataConverter() override;
+
   // The item whose parts the loop runs (not owned); set before Execute.
   void SetConvertItem(TConvertItem *item) { item_ = item; }
   TConvertItem *ConvertItem() const { return item_; }
@@ -100,25 +128,36 @@ protected:
   bool IgnoreTotalRows() override;
   void CalcTotalRows() override;
   int64_t GetIndex() override;
+  void BeginRecords() override;
+  void EndRecords() override;
+  void UpdateTotal(bool wait) override;
 
 private:
+  // Starts reading ahead when the reader allows it.
+  void StartReadingAhead();
+  void ConvertPipedRecord();
+  std::string PositionText() const;
   // A failure of a whole step: "On record index " + index + ", " + message.
   void RecordStepError(const std::string &message);
   // A failing record: error text, OnConvertError and the first five in the log.
   void RecordError(const std::string &text, const std::string &message);
-  void ReadFailed(int column, const std::exception &e);
+  void ReadFailed(int column, const std::string &message);
   void SetValueFailed(int column, const std::string &value, const std::exception &e);
   void WriteFailed(const std::exception &e);
   // Converted := the rows the writer committed in this item, when it keeps count.
   void CountCommitted();
+  // Keeps the current record in the bad-record file.
+  void AddBadRecord();
 
   TConvertItem *item_ = nullptr;
   int columnCount_ = 0;
   TDataReader *reader_ = nullptr;
   TDataWriter *writer_ = nullptr;
   TBadFileCreator *badFile_ = nullptr;
-  bool writing_ = false;         // between the writer's BeforeWork and its AfterWork (or commit)
-  int64_t committedBefore_ = -1; // the writer's committed rows when the item's records began
+  bool writing_ = false;           // between the writer's BeforeWork and its AfterWork (or commit)
+  int64_t committedBefore_ = -1;   // the writer's committed rows when the item's records began
+  std::unique_ptr<TRowPipe> pipe_; // while the rows are read ahead
+  int64_t endIndex_ = -1;          // the index the read-ahead records ended at
 };
 
 } // namespace tabuvert

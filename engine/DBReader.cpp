@@ -1,6 +1,7 @@
 #include "engine/DBReader.h"
 
 #include <cassert>
+#include <utility>
 
 #include "base/Log.h"
 #include "db/DBHelper.h"
@@ -49,7 +50,7 @@ std::string TDBReader::GetBadFileName() {
 
 TUniDBReader::TUniDBReader() = default;
 
-TUniDBReader::~TUniDBReader() = default;
+TUniDBReader::~TUniDBReader() { EndLateCount(true); }
 
 void TUniDBReader::SetConnection(TDBConnection *connection) {
   query_.reset();
@@ -86,6 +87,7 @@ void TUniDBReader::CalcRecordCount() {
     return;
   }
   std::string countSql = "select count(1) from (" + ForAppending(openedSql_) + ") a";
+  if (std::exchange(lateCount_, false) && StartLateCount(countSql)) return;
   try {
     std::unique_ptr<TDBQuery> q = connection_->CreateQuery();
     q->SetParamCheck(false);
@@ -97,6 +99,63 @@ void TUniDBReader::CalcRecordCount() {
     GlobalLog().Debug("count query error: " + countSql + "\r\n" + e.what());
     recordCount_ = -1;
   }
+}
+
+bool TUniDBReader::StartLateCount(const std::string &countSql) {
+  EndLateCount(true);
+  try {
+    countConnection_ = connection_->OpenSibling();
+  } catch (const std::exception &e) {
+    GlobalLog().Debug("count connection error: " + std::string(e.what()));
+  }
+  if (!countConnection_) return false;
+  recordCount_ = -1;
+  lateResult_ = -1;
+  lateError_.clear();
+  lateSql_ = countSql;
+  countReady_ = false;
+  countThread_ = std::thread([this, countSql] {
+    try {
+      std::unique_ptr<TDBQuery> q = countConnection_->CreateQuery();
+      q->SetParamCheck(false);
+      q->SetSQL(countSql);
+      q->Open();
+      lateResult_ = q->Eof() ? 0 : q->Fields(0).AsInteger();
+      q->Close();
+    } catch (const std::exception &e) {
+      lateResult_ = -1;
+      lateError_ = e.what();
+    } catch (...) {
+      lateResult_ = -1;
+      lateError_ = "the count failed";
+    }
+    countReady_ = true;
+  });
+  return true;
+}
+
+void TUniDBReader::EndLateCount(bool cancel) {
+  if (!countThread_.joinable()) return;
+  if (cancel && !countReady_) {
+    try {
+      countConnection_->Cancel();
+    } catch (const std::exception &) { // the count is then waited for
+    }
+  }
+  countThread_.join();
+  countConnection_.reset();
+  recordCount_ = cancel ? -1 : lateResult_;
+  if (!cancel && !lateError_.empty()) GlobalLog().Debug("count query error: " + lateSql_ + "\r\n" + lateError_);
+  countReady_ = true;
+}
+
+int64_t TUniDBReader::GetRecordCount() {
+  EndLateCount(false);
+  return recordCount_;
+}
+
+void TUniDBReader::InterruptRead() {
+  if (connection_) connection_->Cancel();
 }
 
 // Counts first, while the connection is free, then opens the streamed result.
@@ -169,6 +228,8 @@ void TUniDBReader::OpenFirst(int rowCount) {
 }
 
 void TUniDBReader::Close() {
+  lateCount_ = false;
+  EndLateCount(true);
   columnNames_.clear();
   hex_.clear();
   if (query_) query_->Close();

@@ -2,9 +2,11 @@
 // Database readers: a table or the result of an SQL text (a script of several statements
 // is allowed; the last statement's rows are read), read forward-only and streamed, so a
 // table of any size is read with constant memory.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/DataReader.h"
@@ -78,6 +80,15 @@ public:
   TFieldValue FilteredValue(int column) override { return GetValue(column); }
   void SetFetchRows(int rows) override;
   int GetFetchRows() override { return fetchRows_; }
+  // Waits for a count that runs alongside the rows.
+  int64_t GetRecordCount() override;
+  // The next Open counts on a further connection of the reader's (see
+  // TDBConnection::OpenSibling), beside the rows; without one it counts first, as always.
+  void AllowLateRecordCount() override { lateCount_ = true; }
+  bool RecordCountReady() override { return countReady_; }
+  bool CanReadAhead() override { return true; }
+  // Cancels the statement that runs on the reader's connection.
+  void InterruptRead() override;
 
   // Counts the rows of the statement being opened with "select count(1) from (...) a";
   // a failing count is logged at debug level ("count query error: ...") and gives -1, as
@@ -105,6 +116,10 @@ private:
   void OpenPrepared();
   void AfterOpen();
   void LogScriptError(const std::string &message);
+  // Starts the count on a further connection; false when there is none.
+  bool StartLateCount(const std::string &countSql);
+  // Takes the late count's result, waiting for it; with cancel, stops it first.
+  void EndLateCount(bool cancel);
 
   TDBConnection *connection_ = nullptr;
   std::unique_ptr<TDBQuery> query_;
@@ -114,6 +129,16 @@ private:
   bool countRecords_ = true;
   std::string openedSql_;
   std::vector<std::string> hex_; // per column: the hexadecimal text of a byte value
+
+  // The count that runs beside the rows: its connection and thread, and what it gave (set
+  // before countReady_).
+  bool lateCount_ = false;
+  std::unique_ptr<TDBConnection> countConnection_;
+  std::thread countThread_;
+  std::atomic<bool> countReady_{true};
+  int64_t lateResult_ = -1;
+  std::string lateError_;
+  std::string lateSql_;
 };
 
 } // namespace tabuvert

@@ -43,6 +43,18 @@ public:
   virtual int GetColumnCount() = 0;
   // True: the record loop must not rely on GetRecordCount.
   virtual bool IgnoreTotalRows() { return false; }
+  // Lets the next Open count the rows on a connection of its own while the rows are read,
+  // where the reader can; GetRecordCount then waits for that count. Others count as before.
+  virtual void AllowLateRecordCount() {}
+  // False while a count that Open started still runs.
+  virtual bool RecordCountReady() { return true; }
+  // Whether the record loop may read the rows ahead on a thread of its own: HasNext, Next,
+  // GetIndex, GetPositionText, GetValue and FilteredValue then run on that thread, never
+  // beside another call, and FilteredValue gives what GetValue gives.
+  virtual bool CanReadAhead() { return false; }
+  // Called from another thread: a read waiting on its source gives up and raises. Harmless
+  // when nothing waits.
+  virtual void InterruptRead() {}
   virtual std::string GetSourceText() = 0;
   // Path of the file that keeps the rows that failed.
   virtual std::string GetBadFileName() = 0;
@@ -77,6 +89,10 @@ public:
   int GetColumnCount() override { return inner_->GetColumnCount(); }
   std::string GetSourceText() override { return inner_->GetSourceText(); }
   std::string GetBadFileName() override { return inner_->GetBadFileName(); }
+  void AllowLateRecordCount() override { inner_->AllowLateRecordCount(); }
+  bool RecordCountReady() override { return inner_->RecordCountReady(); }
+  bool CanReadAhead() override { return inner_->CanReadAhead(); }
+  void InterruptRead() override { inner_->InterruptRead(); }
 
 protected:
   TDataReader *inner_;
@@ -133,6 +149,8 @@ public:
   // The inner count from the start on, at most the row limit, at least 0; -1 when the
   // inner count is unknown.
   int64_t GetRecordCount() override;
+  // The window is checked against the count when the reader opens: it counts first.
+  void AllowLateRecordCount() override {}
   bool HasNext() override;
 
 private:

@@ -2,7 +2,8 @@
 # The copy benchmark: tabuvert against the reference copy (stream with libmariadb's use-result
 # mode, insert with one prepared SQLite statement in one transaction), on the same MariaDB table
 # of N rows and of 4N rows. Prints wall time, rows per second and peak resident memory of each,
-# and the ratio of their rows per second; the last line is the ratio at N.
+# and the ratio of their rows per second, for tabuvert at its defaults and with one commit per
+# item (SqliteCommitCount=0); the last line is the ratio at N at the defaults.
 #
 #   scripts/bench.sh [N]        N defaults to 1000000
 #
@@ -13,9 +14,10 @@
 #                               auto: tabuvert when it runs a session file, else engine
 #   TABUVERT_BENCH_BUILD=build  build folder
 #   TABUVERT_BENCH_COMMIT_COUNT tabuvert's rows between SQLite commits (config.ini [DBWrite]
-#                               SqliteCommitCount; unset: the default, 1000; 0: one commit at the end)
-#   TABUVERT_BENCH_COUNT_ROWS   tabuvert counts the source rows first (config.ini [DBRead]
-#                               CountRows; unset: the default, 1; 0: no count)
+#                               SqliteCommitCount; unset: both the default, 1000, and 0, one commit
+#                               at the end; set: that one only)
+#   TABUVERT_BENCH_COUNT_ROWS   tabuvert counts the source rows (config.ini [DBRead] CountRows;
+#                               unset: the default, 1; 0: no count)
 # tabuvert runs with settings of its own (XDG_CONFIG_HOME in a temporary folder), so a user's
 # config.ini does not change the figures.
 # Starts the test servers (scripts/test-servers.sh) unless they run, and stops what it started.
@@ -64,10 +66,15 @@ MEASURE="$BUILD/bench/bench_measure"
 )
 # tabuvert's settings and documents folders.
 mkdir -p "$WORK/config/Tabuvert" "$WORK/documents"
-{
-  if [ -n "${TABUVERT_BENCH_COMMIT_COUNT:-}" ]; then printf '[DBWrite]\nSqliteCommitCount=%s\n' "$TABUVERT_BENCH_COMMIT_COUNT"; fi
-  if [ -n "${TABUVERT_BENCH_COUNT_ROWS:-}" ]; then printf '[DBRead]\nCountRows=%s\n' "$TABUVERT_BENCH_COUNT_ROWS"; fi
-} >"$WORK/config/Tabuvert/config.ini"
+# The settings tabuvert runs with: "default" or a SqliteCommitCount.
+CONFIGS="${TABUVERT_BENCH_COMMIT_COUNT:-default 0}"
+use_config() {
+  {
+    if [ "$1" != default ]; then printf '[DBWrite]\nSqliteCommitCount=%s\n' "$1"; fi
+    if [ -n "${TABUVERT_BENCH_COUNT_ROWS:-}" ]; then printf '[DBRead]\nCountRows=%s\n' "$TABUVERT_BENCH_COUNT_ROWS"; fi
+  } >"$WORK/config/Tabuvert/config.ini"
+}
+use_config default
 tv_env() { XDG_CONFIG_HOME="$WORK/config" XDG_DOCUMENTS_DIR="$WORK/documents" "$@"; }
 
 sql() { mariadb --defaults-extra-file="$WORK/client.cnf" --batch --skip-column-names "$TV_MYSQL_DATABASE" -e "$1"; }
@@ -191,16 +198,18 @@ log "measuring $WHAT; $ROUNDS round(s) per size"
 
 field() { awk -v k="$1" '$1 == k { print $2 }' "$2"; }
 
-# Best wall time and peak memory of ROUNDS runs of one side ("ref" or "tv") on n rows.
-declare -A WALL CPU RSS
+# Best wall time and peak memory of ROUNDS runs of one side ("ref", or "tv" with a config) on
+# n rows; the ratio of each round is kept too, so that the spread shows.
+declare -A WALL CPU RSS ROUND_WALL SPREAD
 measure() {
-  local side="$1" n="$2" out="$WORK/out" dbfile="$WORK/target.sqlite" table
+  local side="$1" n="$2" round="$3" out="$WORK/out" dbfile="$WORK/target.sqlite" table
   table="bench_src_$n"
   rm -f "$dbfile"
   if [ "$side" = ref ]; then
     "$MEASURE" "$BUILD/bench/bench_reference_copy" "$table" "$dbfile" "$CREATE_SQL" >"$out"
     [ "$(sqlite_count "$dbfile" copy)" = "$n" ] || { log "reference copied a wrong row count"; exit 1; }
   else
+    use_config "${side#tv}"
     run_tabuvert "$table" "$dbfile" "$PROGRAM" >"$out" || { cat "$out" >&2; log "tabuvert failed"; exit 1; }
     [ "$(sqlite_count "$dbfile" copy)" = "$n" ] || { log "tabuvert copied a wrong row count"; exit 1; }
   fi
@@ -208,6 +217,10 @@ measure() {
   wall="$(field wall_seconds "$out")"
   cpu="$(awk '$1 == "user_seconds" || $1 == "system_seconds" { s += $2 } END { print s }' "$out")"
   rss="$(field peak_rss_kib "$out")"
+  ROUND_WALL[$side$n$round]="$wall"
+  if [ "$side" != ref ]; then
+    SPREAD[$side$n]="${SPREAD[$side$n]:-}$(awk -v a="${ROUND_WALL[ref$n$round]}" -v b="$wall" 'BEGIN { printf " %.2f", a / b }')"
+  fi
   if [ -z "${WALL[$side$n]:-}" ] || awk -v a="$wall" -v b="${WALL[$side$n]}" 'BEGIN { exit !(a < b) }'; then
     WALL[$side$n]="$wall"
     CPU[$side$n]="$cpu"
@@ -219,22 +232,27 @@ measure() {
 report() {
   local label="$1" n="$2" side="$3"
   awk -v l="$label" -v n="$n" -v w="${WALL[$side$n]}" -v c="${CPU[$side$n]}" -v r="${RSS[$side$n]}" \
-    'BEGIN { printf "%-46s %8d rows %7.2f s %8.0f rows/s  peak RSS %5.1f MiB  (cpu %.2f s)\n", l, n, w, n / w, r / 1024, c }'
+    'BEGIN { printf "%-58s %8d rows %7.2f s %8.0f rows/s  peak RSS %5.1f MiB  (cpu %.2f s)\n", l, n, w, n / w, r / 1024, c }'
 }
 
-ratio() { awk -v n="$1" -v a="${WALL[ref$1]}" -v b="${WALL[tv$1]}" 'BEGIN { printf "%.2f", a / b }'; }
+ratio() { awk -v a="${WALL[ref$1]}" -v b="${WALL[$2$1]}" 'BEGIN { printf "%.2f", a / b }'; }
+
+label() { if [ "$1" = default ]; then echo "defaults"; else echo "SqliteCommitCount=$1"; fi; }
 
 echo "machine: $(nproc) cores, $(uname -m); load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "target table of both: $(echo "$CREATE_SQL" | tr -s '\n ' ' ')"
-echo "tabuvert settings: SqliteCommitCount=${TABUVERT_BENCH_COMMIT_COUNT:-default (1000)}, CountRows=${TABUVERT_BENCH_COUNT_ROWS:-default (1)}"
+echo "tabuvert settings: $(for c in $CONFIGS; do printf '[%s] ' "$(label "$c")"; done)CountRows=${TABUVERT_BENCH_COUNT_ROWS:-default (1)}"
 for n in "$N" $((4 * N)); do
   make_table "$n"
   for round in $(seq 1 "$ROUNDS"); do
-    measure ref "$n"
-    measure tv "$n"
+    measure ref "$n" "$round"
+    for c in $CONFIGS; do measure "tv$c" "$n" "$round"; done
   done
   report "reference (use-result + one prepared insert)" "$n" ref
-  report "$WHAT" "$n" tv
-  echo "ratio tabuvert/reference rows/s at $n rows: $(ratio "$n")"
+  for c in $CONFIGS; do
+    report "$WHAT [$(label "$c")]" "$n" "tv$c"
+    echo "ratio tabuvert/reference rows/s at $n rows, $(label "$c"): $(ratio "$n" "tv$c") (fastest runs; per round:${SPREAD[tv$c$n]})"
+  done
 done
-echo "ratio tabuvert/reference rows/s at N=$N: $(ratio "$N")"
+first="${CONFIGS%% *}"
+echo "ratio tabuvert/reference rows/s at N=$N, $(label "$first"): $(ratio "$N" "tv$first")"

@@ -267,6 +267,11 @@ public:
   // statement then fails with the database's "interrupted" error. May be called from another
   // thread than the one running the statement; harmless when nothing runs.
   virtual void Cancel() {}
+  // A further connection with this one's settings, connected, for a statement that runs on
+  // another thread while this connection streams a result (a row count); nullptr when the
+  // provider cannot give one that sees the same data (an in-memory database). Raises what
+  // Connect raises.
+  virtual std::unique_ptr<TDBConnection> OpenSibling() { return nullptr; }
 
   // Raise when there is no connection, or on StartTransaction inside a transaction.
   virtual void StartTransaction() = 0;

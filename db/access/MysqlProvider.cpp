@@ -180,6 +180,7 @@ public:
     }
   }
   bool Connected() const override { return !sessions_.empty(); }
+  std::unique_ptr<TDBConnection> OpenSibling() override;
   std::string ServerVersion() const override {
     return sessions_.empty() ? std::string() : mysql_get_server_info(sessions_[0]->h());
   }
@@ -780,6 +781,18 @@ TMysqlConnection::~TMysqlConnection() {
   Disconnect();
   for (TMysqlQuery *q : queries_)
     q->Orphan();
+}
+
+std::unique_ptr<TDBConnection> TMysqlConnection::OpenSibling() {
+  auto sibling = std::make_unique<TMysqlConnection>();
+  sibling->SetServer(Server());
+  sibling->SetPort(Port());
+  sibling->SetUsername(Username());
+  sibling->SetPassword(Password());
+  sibling->SetDatabase(Database());
+  sibling->SpecificOptions() = SpecificOptions();
+  sibling->Connect();
+  return sibling;
 }
 
 std::unique_ptr<TDBQuery> TMysqlConnection::CreateQuery() { return std::make_unique<TMysqlQuery>(*this); }

@@ -2,7 +2,15 @@
 // windows, error limit, failure texts, stop requests and the bad-record file.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <regex>
+#include <set>
+#include <stdexcept>
+#include <thread>
 
 #include "base/Log.h"
 #include "engine/BadFileCreator.h"
@@ -474,4 +482,252 @@ TEST_F(LoopTest, ManyIntoOneStartsTheWriterOnceAndFinishesItOnce) {
   lone.SetDest(&dest);
   fresh.SetConvertItem(&lone);
   EXPECT_THROW(fresh.Execute(), Error);
+}
+
+// ---- Reading ahead on a thread of its own ----
+
+namespace {
+
+// What a run leaves behind, for comparing the loop that reads ahead with the one that does not.
+struct Outcome {
+  std::vector<std::string> written, events, errorTexts;
+  int64_t total = 0, converted = 0, errors = 0;
+  std::string badFile, log, thrown;
+  bool operator==(const Outcome &) const = default;
+};
+
+std::string WithoutTimes(const std::string &text) {
+  static const std::regex stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3}\t)");
+  return std::regex_replace(text, stamp, "");
+}
+
+// Rows of (id, "v", note) where the listed rows fail: "set" in SetValue, "write" in Write
+// (a null in the column "vnn"), "read" when column 1 is read.
+struct Faults {
+  std::set<int> set, write, read;
+};
+
+Outcome RunOnce(const std::string &badFile, int rows, const Faults &faults, int errorsToAllow, int skip, int load,
+                int blocks) {
+  std::vector<Row> data;
+  for (int i = 1; i <= rows; ++i) {
+    std::optional<std::string> v = faults.set.count(i) ? "BADSET" : "v" + std::to_string(i);
+    if (faults.write.count(i)) v = std::nullopt;
+    data.push_back({std::to_string(i), v, "note, \"" + std::to_string(i) + "\""});
+  }
+  TMemoryReader reader({"id", "vnn", "note"}, data, rows, badFile);
+  reader.readAhead = blocks > 0;
+  for (int r : faults.read)
+    reader.failingReads.insert({r, 1});
+  TRecordingWriter writer({"id", "vnn", "note"});
+  ItemRun run(&reader, &writer);
+  run.loop.SetReadAhead(blocks, 3);
+  run.misc.ErrorsToAllow = errorsToAllow;
+  if (load > 0) run.rows.LoadRowsType = "Part", run.rows.SkipRows = skip, run.rows.LoadRows = load;
+  LogCapture log(LogLevel::Debug);
+  Outcome o;
+  try {
+    run.loop.Execute();
+  } catch (const std::exception &e) {
+    o.thrown = e.what();
+  }
+  o.written = writer.written, o.events = run.events, o.errorTexts = run.errorTexts;
+  o.total = run.Status().Total, o.converted = run.Status().Converted, o.errors = run.Status().Errors;
+  o.badFile = FileExists(badFile) ? ReadFileBytes(badFile) : "<none>";
+  o.log = WithoutTimes(log.Text());
+  return o;
+}
+
+} // namespace
+
+// Whatever the rows and their failures, reading ahead writes the same rows in the same order
+// and reports, logs and keeps the same: row windows, the error limit, failing reads, values
+// and writes, across block boundaries (blocks of three rows, two or eight blocks).
+TEST_F(LoopTest, ReadingAheadChangesNothingButTheThread) {
+  struct Case {
+    const char *name;
+    int rows;
+    Faults faults;
+    int errorsToAllow, skip, load;
+  } cases[] = {
+      {"clean", 40, {}, 0, 0, 0},
+      {"mixed failures", 40, {{2, 9, 10}, {3, 4, 30}, {5, 12}}, 0, 0, 0},
+      {"error limit", 60, {{}, {3, 6, 7, 8, 9, 11, 15, 16, 20, 40}, {}}, 5, 0, 0},
+      {"row window", 50, {{12}, {13}, {20}}, 0, 10, 15},
+      {"empty", 0, {}, 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome serial = RunOnce(Bad(), c.rows, c.faults, c.errorsToAllow, c.skip, c.load, 0);
+    EXPECT_EQ(serial.errors > 0, !c.faults.set.empty() || !c.faults.write.empty() || !c.faults.read.empty());
+    for (int blocks : {2, 8}) {
+      SCOPED_TRACE(std::to_string(blocks) + " blocks");
+      Outcome ahead = RunOnce(Bad(), c.rows, c.faults, c.errorsToAllow, c.skip, c.load, blocks);
+      EXPECT_EQ(ahead.written, serial.written);
+      EXPECT_EQ(ahead.errorTexts, serial.errorTexts);
+      EXPECT_EQ(ahead.log, serial.log);
+      EXPECT_EQ(ahead.badFile, serial.badFile);
+      EXPECT_TRUE(ahead == serial);
+    }
+  }
+}
+
+namespace {
+
+// A reader whose reading thread can be watched and held: it counts the rows it moved past,
+// and Next after the row stallAt waits until InterruptRead (then raises, as a cancelled read
+// does) or until release; Next after the row failAt raises failure.
+class TWatchedReader : public TMemoryReader {
+public:
+  using TMemoryReader::TMemoryReader;
+  std::atomic<int> nexts{0};
+  int stallAt = -1, failAt = -1;
+  std::exception_ptr failure;
+  std::atomic<bool> interrupted{false}, stalling{false};
+
+  void Next() override {
+    if (GetIndex() == stallAt) {
+      std::unique_lock<std::mutex> guard(lock_);
+      stalling = true;
+      // Long enough to tell a stop that waited for the source from one that interrupted it.
+      cv_.wait_for(guard, std::chrono::seconds(30), [this] { return interrupted.load(); });
+      if (interrupted) throw Error("Query execution was interrupted", ErrorKind::Read);
+    }
+    if (GetIndex() == failAt) std::rethrow_exception(failure);
+    TMemoryReader::Next();
+    ++nexts;
+  }
+  void InterruptRead() override {
+    std::lock_guard<std::mutex> guard(lock_);
+    interrupted = true;
+    cv_.notify_all();
+  }
+
+private:
+  std::mutex lock_;
+  std::condition_variable cv_;
+};
+
+// Waits (at most ten seconds) until done() holds.
+template <class F> bool Eventually(F done) {
+  for (int i = 0; i < 10000 && !done(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return done();
+}
+
+// A writer whose first write waits until the reading thread has filled every block, then
+// fails as a target that refuses writing does.
+class TRefusingWriter : public TRecordingWriter {
+public:
+  TRefusingWriter(std::vector<std::string> names, TWatchedReader &reader, int rowsAhead)
+      : TRecordingWriter(std::move(names)), reader_(reader), rowsAhead_(rowsAhead) {}
+  bool readerFilledEveryBlock = false;
+  void Write() override {
+    readerFilledEveryBlock = Eventually([&] { return reader_.nexts >= rowsAhead_; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the reading thread now waits for a block
+    throw Error("Cannot write to the SQLite database \"t.db\": disk I/O error", ErrorKind::Target);
+  }
+
+private:
+  TWatchedReader &reader_;
+  int rowsAhead_;
+};
+
+} // namespace
+
+TEST_F(LoopTest, ReadingAheadTargetFailureWhileTheReaderWaitsForABlock) {
+  TWatchedReader reader({"n"}, NumberedRows(1000), 1000, Bad());
+  reader.readAhead = true;
+  // Two blocks of four rows: the loop holds one, the reading thread fills the other and the
+  // one the loop takes next, then waits.
+  TRefusingWriter writer({"n"}, reader, 8);
+  ItemRun run(&reader, &writer);
+  run.loop.SetReadAhead(2, 4);
+  try {
+    run.loop.Execute();
+    FAIL() << "no error";
+  } catch (const Error &e) {
+    EXPECT_EQ(e.kind(), ErrorKind::Target);
+    EXPECT_STREQ(e.what(), "Cannot write to the SQLite database \"t.db\": disk I/O error");
+  }
+  EXPECT_TRUE(writer.readerFilledEveryBlock);
+  EXPECT_LE(reader.nexts, 12); // it read no further than the blocks hold
+  EXPECT_EQ(reader.closes, 1);
+  EXPECT_EQ(run.Status().Converted, 0);
+  EXPECT_EQ(run.events, (std::vector<std::string>{"begin"}));
+}
+
+// A stop while the reading thread waits on its source ends the item: the rows read before
+// are written, the read is interrupted rather than waited for, and the item ends as a stop.
+TEST_F(LoopTest, ReadingAheadStopWhileTheReaderWaitsOnItsSource) {
+  TWatchedReader reader({"n"}, NumberedRows(10), 10, Bad());
+  reader.readAhead = true;
+  reader.stallAt = 3;
+  TRecordingWriter writer({"n"});
+  ItemRun run(&reader, &writer);
+  run.loop.SetProcessMessages([&] {
+    if (reader.stalling && writer.written.size() == 3) run.loop.Stop();
+  });
+  run.loop.Execute();
+  EXPECT_TRUE(run.loop.IsStopped());
+  EXPECT_TRUE(reader.interrupted);
+  EXPECT_EQ(writer.written, NumberTexts(1, 3));
+  EXPECT_EQ(writer.afterWork, 1);
+  EXPECT_EQ(run.Status().Converted, 3);
+  EXPECT_EQ(run.Status().Total, 10);
+  EXPECT_EQ(run.events, (std::vector<std::string>{"begin", "end"}));
+  EXPECT_EQ(reader.closes, 1);
+
+  // A stop from another thread does the same.
+  TWatchedReader again({"n"}, NumberedRows(10), 10, Bad());
+  again.readAhead = true;
+  again.stallAt = 5;
+  TRecordingWriter second({"n"});
+  ItemRun other(&again, &second);
+  std::thread stopper([&] {
+    Eventually([&] { return again.stalling.load(); });
+    other.loop.Stop();
+  });
+  other.loop.Execute();
+  stopper.join();
+  EXPECT_TRUE(again.interrupted);
+  EXPECT_EQ(second.afterWork, 1);
+  EXPECT_LE(second.written.size(), 5u);
+  EXPECT_EQ(other.events, (std::vector<std::string>{"begin", "end"}));
+}
+
+// Whatever the reading thread raises ends the item as it would on the loop's thread: after
+// the rows read before it, with the same exception.
+TEST_F(LoopTest, ReadingAheadFailureOfTheReadingThread) {
+  struct Case {
+    const char *name;
+    std::exception_ptr failure;
+    std::string message;
+  } cases[] = {
+      {"a broken read", std::make_exception_ptr(Error("Lost connection to server during query", ErrorKind::Read)),
+       "Lost connection to server during query"},
+      {"any other exception", std::make_exception_ptr(std::runtime_error("out of buffers")), "out of buffers"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int blocks : {0, 2}) {
+      TWatchedReader reader({"n"}, NumberedRows(30), 30, Bad());
+      reader.readAhead = blocks > 0;
+      reader.failAt = 7;
+      reader.failure = c.failure;
+      TRecordingWriter writer({"n"});
+      ItemRun run(&reader, &writer);
+      run.loop.SetReadAhead(blocks, 4);
+      try {
+        run.loop.Execute();
+        ADD_FAILURE() << "no error";
+      } catch (const std::exception &e) {
+        EXPECT_EQ(e.what(), c.message);
+      }
+      EXPECT_EQ(writer.written, NumberTexts(1, 7));
+      EXPECT_EQ(writer.afterWork, 0);
+      EXPECT_EQ(reader.closes, 1);
+      EXPECT_EQ(run.events, (std::vector<std::string>{"begin"}));
+    }
+  }
 }

@@ -1,12 +1,18 @@
 // The database reader on the test MariaDB: one column per type and edge value, read back as
-// exact texts; the limited preview; scripts; flat memory over a large table.
+// exact texts; the limited preview; scripts; flat memory over a large table; the count
+// beside the rows and a stop while the server holds the rows back.
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "db/access/DBConnection.h"
+#include "engine/ConvertItem.h"
+#include "engine/Converter.h"
 #include "engine/DBReader.h"
+#include "engine/DataWriter.h"
 #include "kinds/mysql/MysqlRegistration.h"
 #include "platform/Error.h"
 #include "support/DBConnect.h"
@@ -210,4 +216,98 @@ TEST(MysqlReader, LargeTableIsReadWithFlatMemory) {
   EXPECT_EQ(rows, 100000);
   EXPECT_EQ(bytes, int64_t(100000) * 2000);
   EXPECT_LT(grown, 64 * 1024) << "peak memory grew by " << grown << " kB";
+}
+
+// The count may run on a connection of its own while the rows stream: the rows arrive
+// before it, and GetRecordCount waits for it. A count the second connection cannot make
+// (a temporary table of the reader's session) is unknown, as a failing count always was.
+TEST(MysqlReader, CountBesideTheRows) {
+  TV_REQUIRE_MYSQL(server);
+  RegisterMysqlClasses();
+  TestDatabase db(server, "engine_reader");
+  db.Connection().Exec("create table many (id int primary key)");
+  db.Connection().Exec("insert into many select seq from seq_1_to_5000");
+  auto conn = ConnectMysql(db.Server());
+  TUniDBReader reader;
+  reader.SetConnection(conn.get());
+  reader.SetSQL("select * from many order by id");
+  reader.AllowLateRecordCount();
+  reader.Open();
+  int n = 0;
+  for (; reader.HasNext(); reader.Next())
+    ++n;
+  EXPECT_EQ(n, 5000);
+  EXPECT_EQ(reader.GetRecordCount(), 5000);
+  EXPECT_TRUE(reader.RecordCountReady());
+  reader.Close();
+
+  // Only the next opening counts beside the rows.
+  reader.Open();
+  EXPECT_TRUE(reader.RecordCountReady());
+  EXPECT_EQ(reader.GetRecordCount(), 5000);
+  reader.Close();
+
+  conn->ExecSQL("create temporary table mine (id int)");
+  conn->ExecSQL("insert into mine values (1), (2)");
+  reader.SetSQL("select * from mine");
+  reader.AllowLateRecordCount();
+  reader.Open();
+  EXPECT_EQ(reader.GetRecordCount(), -1);
+  n = 0;
+  for (; reader.HasNext(); reader.Next())
+    ++n;
+  EXPECT_EQ(n, 2);
+  reader.Close();
+
+  // A count abandoned half-way (the reader closed first) leaves nothing running.
+  reader.SetSQL("select a.id from many a, many b where a.id < 3");
+  reader.AllowLateRecordCount();
+  reader.Open();
+  reader.Close();
+  reader.SetSQL("select * from many");
+  reader.Open();
+  EXPECT_EQ(reader.GetRecordCount(), 5000);
+}
+
+// Reading ahead on the loop's own thread: a stop while the server holds back the next rows
+// interrupts the statement instead of waiting for it; the connection stays usable.
+TEST(MysqlReader, StopWhileTheServerHoldsBackTheRows) {
+  TV_REQUIRE_MYSQL(server);
+  RegisterMysqlClasses();
+  TestDatabase db(server, "engine_reader");
+  auto conn = ConnectMysql(db.Server());
+  TUniDBReader reader;
+  reader.SetConnection(conn.get());
+  reader.SetItemType("Query");
+  // The rows before the held one fill the server's network buffer several times over, so that
+  // they reach the client before the server holds back.
+  reader.SetSQL("select seq, repeat('x', 1000) as pad, sleep(if(seq = 100, 60, 0)) as s from seq_1_to_200");
+  struct Sink : TDataWriter {
+    std::vector<std::string> names{"seq", "pad", "s"};
+    int rows = 0, afterWork = 0;
+    const std::vector<std::string> &FieldNames() override { return names; }
+    void Write() override { ++rows; }
+    void AfterWork() override { ++afterWork; }
+  } sink;
+  TReaderSource source(&reader);
+  TWriterDest dest(&sink);
+  TConvertItem item;
+  item.SetSource(&source);
+  item.SetDest(&dest);
+  TGridDataConverter loop;
+  loop.SetConvertItem(&item);
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    loop.Stop();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  loop.Execute();
+  const auto took = std::chrono::steady_clock::now() - start;
+  stopper.join();
+  EXPECT_TRUE(loop.IsStopped());
+  EXPECT_GT(sink.rows, 0);
+  EXPECT_LT(sink.rows, 100);
+  EXPECT_EQ(sink.afterWork, 1);
+  EXPECT_LT(took, std::chrono::seconds(30)) << "the stop waited for the server";
+  EXPECT_EQ(conn->ExecSQL("do 1"), 0);
 }

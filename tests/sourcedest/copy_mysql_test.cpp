@@ -285,8 +285,8 @@ TEST_F(CopyTest, FailedCountStillCopiesEveryRow) {
 
 TEST_F(CopyTest, CountThatNoLongerHoldsNeitherLosesNorInventsRows) {
   Sqlite("create table g (id integer)");
-  // Each run of the statement sees ten rows more than the run before, so the count made
-  // before the rows are read is too low.
+  // Each run of the statement sees ten rows more than the run before, so the count (made by
+  // a run of its own, before the rows are read or beside them) is wrong.
   Mysql("create sequence sq start with 10 increment by 10");
   TQuerySourceOptions source(ctx_);
   source.SetSql("select seq from seq_1_to_1000 s join (select nextval(sq) lim) l on s.seq <= l.lim");
@@ -294,20 +294,20 @@ TEST_F(CopyTest, CountThatNoLongerHoldsNeitherLosesNorInventsRows) {
   ItemRun r = Run(source, *dest);
   ASSERT_EQ(r.error, "");
   int64_t inTarget = StrToInt64Def(SqliteValue("select count(*) from g"), -1);
-  EXPECT_GT(inTarget, r.totalAtBegin);
+  EXPECT_NE(inTarget, r.totalAtBegin);
   EXPECT_GT(r.totalAtBegin, 0);
   EXPECT_EQ(r.converted, inTarget);
   EXPECT_EQ(r.total, inTarget); // the total reported is what was read
   EXPECT_EQ(SqliteValue("select max(id) from g"), std::to_string(inTarget));
 
-  // And ten rows fewer each run: the count is too high.
+  // And ten rows fewer each run.
   Sqlite("delete from g");
   Mysql("create sequence down start with 500 increment by -10 minvalue 1 maxvalue 500");
   source.SetSql("select seq from seq_1_to_1000 s join (select nextval(down) lim) l on s.seq <= l.lim");
   r = Run(source, *dest);
   ASSERT_EQ(r.error, "");
   inTarget = StrToInt64Def(SqliteValue("select count(*) from g"), -1);
-  EXPECT_LT(inTarget, r.totalAtBegin);
+  EXPECT_NE(inTarget, r.totalAtBegin);
   EXPECT_EQ(r.converted, inTarget);
   EXPECT_EQ(r.total, inTarget);
   EXPECT_EQ(r.errors, 0);

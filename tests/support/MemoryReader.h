@@ -2,7 +2,7 @@
 // A reader over rows held in memory, for the tests of what sits on top of a reader: the
 // filter readers and the record loop. The count it reports may differ from the rows it holds
 // (a stale or unknown count), it reports no count while closed, chosen cells fail when read,
-// and it counts its opens and closes.
+// it counts its opens and closes, and it lets the record loop read it ahead when asked.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -36,6 +36,7 @@ public:
   std::set<std::pair<int64_t, int>> failingReads; // (row, column): FilteredValue throws a read error
   std::vector<int> lastColumnRead;                // per row: highest column read, -1 when none
   int opens = 0, closes = 0;
+  bool readAhead = false; // the record loop reads the rows on a thread of its own
 
   void Open() override {
     index_ = 1, opened_ = true, ++opens;
@@ -63,6 +64,7 @@ public:
   int GetColumnCount() override { return int(names_.size()); }
   std::string GetSourceText() override { return sourceText; }
   std::string GetBadFileName() override { return badFile_; }
+  bool CanReadAhead() override { return readAhead; }
 
 private:
   std::vector<std::string> names_;

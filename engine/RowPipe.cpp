@@ -1,0 +1,255 @@
+#include "engine/RowPipe.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <utility>
+
+#include "engine/DataReader.h"
+#include "platform/Error.h"
+
+namespace tabuvert {
+
+namespace {
+
+// A block is handed over once its values reach this size, whatever its row count.
+constexpr size_t kBlockBytes = size_t(1) << 20;
+// A loop that finds no full block waits this long before it takes a block being filled.
+constexpr auto kPatience = std::chrono::milliseconds(2);
+// How long Stop lets a read run before it interrupts it.
+constexpr auto kStopGrace = std::chrono::milliseconds(500);
+
+} // namespace
+
+void TRowPipe::TBlock::Clear() {
+  rows.clear();
+  cells.clear();
+  bytes.clear();
+  tail = TTail::None;
+  endIndex = 0;
+  failure = nullptr;
+}
+
+uint32_t TRowPipe::TBlock::Add(std::string_view text) {
+  if (bytes.size() + text.size() > UINT32_MAX) throw Error("A row of more than 4 GiB cannot be read ahead");
+  uint32_t at = uint32_t(bytes.size());
+  bytes.append(text);
+  return at;
+}
+
+TRowPipe::TRowPipe(TDataReader &reader, int columnCount, int blocks, int rowsPerBlock)
+    : reader_(reader), columns_(columnCount), rowsPerBlock_(size_t(std::max(1, rowsPerBlock))) {
+  for (int i = 0; i < std::max(2, blocks); ++i) {
+    blocks_.push_back(std::make_unique<TBlock>());
+    blocks_.back()->rows.reserve(rowsPerBlock_);
+    blocks_.back()->cells.reserve(rowsPerBlock_ * size_t(std::max(0, columns_)));
+    free_.push_back(blocks_.back().get());
+  }
+  full_.reserve(blocks_.size());
+  nextIndex_ = reader.GetIndex();
+}
+
+TRowPipe::~TRowPipe() { Stop(); }
+
+void TRowPipe::Start() {
+  assert(!thread_.joinable());
+  thread_ = std::thread([this] { Read(); });
+}
+
+void TRowPipe::Stop() {
+  if (!thread_.joinable()) return;
+  std::unique_lock<std::mutex> guard(lock_);
+  stop_ = true;
+  freeCv_.notify_all();
+  const bool ended = doneCv_.wait_for(guard, kStopGrace, [this] { return done_; });
+  guard.unlock();
+  if (!ended) reader_.InterruptRead();
+  thread_.join();
+}
+
+TRowPipe::TBlock *TRowPipe::Filling(std::unique_lock<std::mutex> &guard) {
+  if (!filling_) {
+    readerWaits_ = free_.empty();
+    freeCv_.wait(guard, [this] { return stop_ || !free_.empty(); });
+    readerWaits_ = false;
+    if (stop_) return nullptr;
+    filling_ = free_.back();
+    free_.pop_back();
+  }
+  return filling_;
+}
+
+void TRowPipe::Publish() {
+  full_.push_back(std::exchange(filling_, nullptr));
+  fullCv_.notify_one();
+}
+
+void TRowPipe::Recycle(TBlock *block) {
+  block->Clear();
+  std::lock_guard<std::mutex> guard(lock_);
+  free_.push_back(block);
+  freeCv_.notify_one();
+}
+
+// The row's values are views into the reader's row, valid until Next; they are copied into
+// the block under the lock, so that the loop may take a block at any row.
+void TRowPipe::Read() {
+  std::vector<TFieldValue> values(size_t(std::max(0, columns_)));
+  TTail tail = TTail::None;
+  std::exception_ptr failure;
+  int64_t endIndex = 0;
+  try {
+    while (!stop_.load(std::memory_order_relaxed)) {
+      bool more = false;
+      try {
+        more = reader_.HasNext();
+      } catch (...) {
+        tail = TTail::FailedHasNext;
+        failure = std::current_exception();
+        break;
+      }
+      if (!more) {
+        tail = TTail::End;
+        endIndex = reader_.GetIndex();
+        break;
+      }
+      const int64_t index = reader_.GetIndex();
+      const std::string position = reader_.GetPositionText();
+      int failedColumn = -1;
+      std::string failureText;
+      for (int c = 0; c < columns_; ++c) {
+        try {
+          values[size_t(c)] = reader_.FilteredValue(c);
+        } catch (const std::exception &e) {
+          failedColumn = c;
+          failureText = e.what();
+          break;
+        }
+      }
+      {
+        std::unique_lock<std::mutex> guard(lock_);
+        TBlock *block = Filling(guard);
+        if (!block) break;
+        const size_t cellsBefore = block->cells.size(), bytesBefore = block->bytes.size();
+        try {
+          TRow row;
+          row.index = index;
+          row.firstCell = uint32_t(cellsBefore);
+          row.failedColumn = failedColumn;
+          row.positionSize = uint32_t(position.size());
+          row.position = block->Add(position);
+          if (failedColumn >= 0) {
+            row.failureSize = uint32_t(failureText.size());
+            row.failure = block->Add(failureText);
+          }
+          const int read = failedColumn >= 0 ? failedColumn : columns_;
+          for (int c = 0; c < read; ++c) {
+            const TFieldValue &value = values[size_t(c)];
+            TCell cell;
+            cell.null = value.IsNull();
+            cell.hex = value.IsHexBytes();
+            cell.size = uint32_t(value.Text().size());
+            cell.offset = block->Add(value.Text());
+            block->cells.push_back(cell);
+          }
+          block->rows.push_back(row);
+        } catch (...) { // the row is not handed over; what ended the reading is
+          block->cells.resize(cellsBefore);
+          block->bytes.resize(bytesBefore);
+          throw;
+        }
+        if (block->rows.size() >= rowsPerBlock_ || block->bytes.size() >= kBlockBytes) Publish();
+      }
+      try {
+        reader_.Next();
+      } catch (...) {
+        tail = TTail::FailedNext;
+        failure = std::current_exception();
+        break;
+      }
+    }
+  } catch (...) {
+    tail = TTail::FailedHasNext;
+    failure = std::current_exception();
+  }
+  std::unique_lock<std::mutex> guard(lock_);
+  if (tail != TTail::None && !stop_) {
+    if (TBlock *block = Filling(guard)) {
+      block->tail = tail;
+      block->endIndex = endIndex;
+      block->failure = failure;
+      Publish();
+    }
+  }
+  done_ = true;
+  doneCv_.notify_all();
+  fullCv_.notify_all();
+}
+
+TRowPipe::TAt TRowPipe::Wait(std::chrono::milliseconds timeout) {
+  for (;;) {
+    if (current_) {
+      if (row_ < current_->rows.size()) return TAt::Row;
+      switch (current_->tail) {
+      case TTail::End: return TAt::End;
+      case TTail::FailedHasNext:
+      case TTail::FailedNext: return TAt::Failed;
+      case TTail::None: break;
+      }
+      Recycle(std::exchange(current_, nullptr));
+      row_ = 0;
+    }
+    std::unique_lock<std::mutex> guard(lock_);
+    auto ready = [this] { return fullFront_ < full_.size() || done_; };
+    if (!ready() && !fullCv_.wait_for(guard, std::min(timeout, std::chrono::milliseconds(kPatience)), ready)) {
+      // Nothing full: the rows read so far, then whatever comes first.
+      if (filling_ && !filling_->rows.empty())
+        Publish();
+      else if (!fullCv_.wait_for(guard, timeout, ready))
+        return TAt::Waiting;
+    }
+    if (fullFront_ == full_.size()) return TAt::Waiting; // ended without a block: stopped
+    current_ = full_[fullFront_++];
+    if (fullFront_ == full_.size()) full_.clear(), fullFront_ = 0;
+    row_ = 0;
+  }
+}
+
+void TRowPipe::Advance() {
+  assert(current_ && row_ < current_->rows.size());
+  nextIndex_ = current_->rows[row_].index + 1;
+  ++row_;
+  if (row_ == current_->rows.size() && current_->tail == TTail::FailedNext) std::rethrow_exception(current_->failure);
+}
+
+void TRowPipe::Rethrow() const {
+  assert(current_ && current_->failure);
+  std::rethrow_exception(current_->failure);
+}
+
+TFieldValue TRowPipe::Value(int column) const {
+  const TCell &cell = current_->cells[CurrentRow().firstCell + uint32_t(column)];
+  if (cell.null) return TFieldValue::Null();
+  std::string_view text(current_->bytes.data() + cell.offset, cell.size);
+  return cell.hex ? TFieldValue::HexBytes(text) : TFieldValue(text);
+}
+
+int TRowPipe::FailedColumn() const { return CurrentRow().failedColumn; }
+
+std::string_view TRowPipe::FailureText() const {
+  const TRow &row = CurrentRow();
+  return std::string_view(current_->bytes.data() + row.failure, row.failureSize);
+}
+
+std::string_view TRowPipe::PositionText() const {
+  const TRow &row = CurrentRow();
+  return std::string_view(current_->bytes.data() + row.position, row.positionSize);
+}
+
+int64_t TRowPipe::Index() const {
+  if (current_ && row_ < current_->rows.size()) return current_->rows[row_].index;
+  if (current_ && current_->tail == TTail::End) return current_->endIndex;
+  return nextIndex_;
+}
+
+} // namespace tabuvert
