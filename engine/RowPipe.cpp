@@ -63,7 +63,12 @@ void TRowPipe::Stop() {
   freeCv_.notify_all();
   const bool ended = doneCv_.wait_for(guard, kStopGrace, [this] { return done_; });
   guard.unlock();
-  if (!ended) reader_.InterruptRead();
+  if (!ended) {
+    try {
+      reader_.InterruptRead();
+    } catch (const std::exception &) { // the read is then waited for
+    }
+  }
   thread_.join();
 }
 

@@ -28,6 +28,10 @@ std::string PragmaValue(TDBConnection &conn, const std::string &pragma) {
 // The file beside the database that holds its own modes while a run has it in WAL mode.
 std::string ModeMarker(const TDBConnection &conn) { return conn.Database() + "-tabuvert-mode"; }
 
+// WAL pages between two checkpoints while a run has the file in WAL mode (about 40 MB of
+// WAL at 4 KiB pages; the library's default is 1000).
+constexpr int kWalCheckpointPages = 10000;
+
 bool IsRollbackMode(const std::string &mode) { return mode == "delete" || mode == "truncate" || mode == "persist"; }
 bool IsSynchronousValue(const std::string &v) { return v.size() == 1 && v[0] >= '0' && v[0] <= '3'; }
 
@@ -97,6 +101,9 @@ void TSqliteWriter::BeforeTransactions(TDBConnection &conn, int commitInterval) 
     savedJournalMode_ = mode;
     savedSynchronous_ = sync;
     conn.ExecSQL("pragma synchronous=normal");
+    // Fewer, larger checkpoints: a page that several commits change is copied into the file
+    // once per checkpoint, and each checkpoint waits for the disk twice.
+    PragmaValue(conn, "wal_autocheckpoint=" + std::to_string(kWalCheckpointPages));
   } catch (const std::exception &e) {
     GlobalLog().Debug(std::string("SQLite file keeps its journal mode: ") + e.what());
   }
@@ -108,6 +115,7 @@ void TSqliteWriter::AfterTransactions(TDBConnection &conn) {
   std::string sync = std::exchange(savedSynchronous_, std::string());
   try {
     if (conn.InTransaction()) conn.Commit();
+    PragmaValue(conn, "wal_autocheckpoint=1000"); // the library's default
     // Values read back from the file itself: "0".."3" for synchronous, a mode word for the journal.
     if (!sync.empty() && sync.find_first_not_of("0123") == std::string::npos)
       conn.ExecSQL("pragma synchronous=" + sync);

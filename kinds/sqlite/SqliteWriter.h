@@ -1,7 +1,8 @@
 #pragma once
 // The SQLite writer: every row through one prepared parameterised statement. While the rows
 // of an item are committed in several transactions, a file in a rollback-journal mode is
-// written in WAL mode with synchronous=NORMAL, so that a commit does not wait for the disk;
+// written in WAL mode with synchronous=NORMAL, so that a commit does not wait for the disk
+// (checkpointed every 10,000 pages rather than every 1,000);
 // after the last commit the file goes back to its own modes (which checkpoints the WAL and
 // removes it). With one commit per item the file keeps its modes: WAL would only add a
 // second copy of every page. While the file is switched, a marker beside it
