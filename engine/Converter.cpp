@@ -74,7 +74,6 @@ void TIterativeConverter::StartConvert() {
 void TIterativeConverter::RunRecords() {
   loopCounter_ = 0;
   stageName_ = "HasNext";
-  double lastEvent = TConvertStatus::TickCount();
   for (;;) {
     if (!HasNext()) {
       dataEnded_ = true;
@@ -85,17 +84,9 @@ void TIterativeConverter::RunRecords() {
     ConvertOneRecord();
     stageName_ = "DoAfterConvertOneRecord";
     status_->Converted = std::max<int64_t>(0, GetIndex() - status_->Errors);
-    bool due = true;
-    if (eventIntervalMs_ > 0) {
-      const double now = TConvertStatus::TickCount();
-      due = now - lastEvent >= eventIntervalMs_;
-      if (due) lastEvent = now;
-    }
-    if (due) {
-      if (totalPending_) UpdateTotal(false);
-      status_->RecordDone();
-      if (processMessages_) processMessages_();
-    }
+    if (totalPending_) UpdateTotal(false);
+    status_->RecordDone();
+    if (processMessages_) processMessages_();
     stageName_ = "Next";
     Next();
     ++loopCounter_;
@@ -145,7 +136,6 @@ void TGridDataConverter::Init() {
   pipe_.reset();
   endIndex_ = -1;
   totalPending_ = false;
-  eventIntervalMs_ = 0;
   reader_ = nullptr;
   writer_ = nullptr;
   badFile_ = nullptr;
@@ -325,7 +315,6 @@ void TGridDataConverter::StartReadingAhead() {
   endIndex_ = -1;
   pipe_ = std::make_unique<TRowPipe>(*reader_, columnCount_, readAheadBlocks_, readAheadRows_);
   pipe_->Start();
-  eventIntervalMs_ = 50;
 }
 
 void TGridDataConverter::EndRecords() {

@@ -11,8 +11,8 @@
 // A reader that allows it is read ahead on a thread of its own (TRowPipe) while the loop
 // writes on the caller's thread; everything else (the writer, the status and its events, the
 // log, the bad-record file, the callback) stays on the caller's thread. The record-done event
-// and the callback then come at most every 50 ms, and at least as often while the loop waits
-// for rows.
+// and the callback still come after every record (the outputs thin them out themselves), and
+// also every 50 ms while the loop waits for rows.
 #include <atomic>
 #include <cstdint>
 #include <exception>
@@ -92,7 +92,6 @@ protected:
   bool totalPending_ = false; // UpdateTotal has a total to take
   int readAheadBlocks_ = 8;
   int readAheadRows_ = 256;
-  double eventIntervalMs_ = 0; // 0: the record-done event and the callback after every record
   bool started_ = false;
   int errorsToAllow_ = 0;
   std::unique_ptr<TConvertStatus> status_;
