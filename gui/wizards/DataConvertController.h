@@ -87,7 +87,12 @@ public:
   virtual void SetTypeArgs(const std::vector<std::string> &args) { typeArgs_ = args; }
   // The wizard's session object factory (not owned): the classes of a part's sub-parts and
   // the database sides the part lists objects from. Given before the options.
-  virtual void SetObjectFactory(TConvertSessionObjectFactory *factory) { objectFactory_ = factory; }
+  // Also handed to the sub-controllers there are.
+  virtual void SetObjectFactory(TConvertSessionObjectFactory *factory) {
+    objectFactory_ = factory;
+    for (TDataConvertController *c : subControllers_)
+      c->SetObjectFactory(factory);
+  }
   TConvertSessionObjectFactory *ObjectFactory() const { return objectFactory_; }
 
   virtual void UpdateOptions() {}

@@ -395,12 +395,6 @@ TTableDestController::TTableDestController()
 
 TTableDestController::~TTableDestController() = default;
 
-void TTableDestController::SetObjectFactory(TConvertSessionObjectFactory *factory) {
-  TDestController::SetObjectFactory(factory);
-  schema_->SetObjectFactory(factory);
-  table_->SetObjectFactory(factory);
-}
-
 void TTableDestController::SetOptions(TDataConvertModel *model) {
   // Kept apart from the base's model: reading the table's structure runs off the window's thread.
   options_ = ModelAs<TTableDestOptions>(model);
@@ -521,12 +515,6 @@ TSchemaContainController::TSchemaContainController()
 }
 
 TSchemaContainController::~TSchemaContainController() = default;
-
-void TSchemaContainController::SetObjectFactory(TConvertSessionObjectFactory *factory) {
-  TDataConvertController::SetObjectFactory(factory);
-  schema_->SetObjectFactory(factory);
-  batch_->SetObjectFactory(factory);
-}
 
 void TSchemaContainController::SetOptions(TDataConvertModel *model) {
   options_ = ModelAs<TSchemaContainOptions>(model);

@@ -194,7 +194,6 @@ class TTableDestController : public TDestController {
 public:
   TTableDestController();
   ~TTableDestController() override;
-  void SetObjectFactory(TConvertSessionObjectFactory *factory) override;
   void SetOptions(TDataConvertModel *model) override;
   void SetSourceOptions(TSourceOptions *options) override;
   bool InitUIForSubControllers() override;
@@ -231,7 +230,6 @@ class TSchemaContainController : public TDataConvertController {
 public:
   TSchemaContainController();
   ~TSchemaContainController() override;
-  void SetObjectFactory(TConvertSessionObjectFactory *factory) override;
   void SetOptions(TDataConvertModel *model) override;
   bool InitUIForSubControllers() override;
 

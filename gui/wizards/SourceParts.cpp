@@ -340,12 +340,6 @@ TTableSourceController::TTableSourceController()
 
 TTableSourceController::~TTableSourceController() = default;
 
-void TTableSourceController::SetObjectFactory(TConvertSessionObjectFactory *factory) {
-  TSourceController::SetObjectFactory(factory);
-  schema_->SetObjectFactory(factory);
-  table_->SetObjectFactory(factory);
-}
-
 void TTableSourceController::SetOptions(TDataConvertModel *model) {
   // The options are kept apart from the base's model: its refresh reads the source, which
   // the sample display does off the window's thread.
@@ -437,11 +431,6 @@ TQuerySourceController::TQuerySourceController() : query_(std::make_unique<TSour
 }
 
 TQuerySourceController::~TQuerySourceController() = default;
-
-void TQuerySourceController::SetObjectFactory(TConvertSessionObjectFactory *factory) {
-  TSourceController::SetObjectFactory(factory);
-  query_->SetObjectFactory(factory);
-}
 
 void TQuerySourceController::SetOptions(TDataConvertModel *model) {
   options_ = ModelAs<TQuerySourceOptions>(model); // kept apart from the base's model, as for tables
@@ -684,12 +673,6 @@ TSchemaChoiceController::TSchemaChoiceController()
 }
 
 TSchemaChoiceController::~TSchemaChoiceController() = default;
-
-void TSchemaChoiceController::SetObjectFactory(TConvertSessionObjectFactory *factory) {
-  TDataConvertController::SetObjectFactory(factory);
-  schema_->SetObjectFactory(factory);
-  items_->SetObjectFactory(factory);
-}
 
 void TSchemaChoiceController::SetOptions(TDataConvertModel *model) {
   options_ = ModelAs<TSchemaChoiceOptions>(model);

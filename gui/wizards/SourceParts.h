@@ -258,7 +258,6 @@ class TTableSourceController : public TSourceController {
 public:
   TTableSourceController();
   ~TTableSourceController() override;
-  void SetObjectFactory(TConvertSessionObjectFactory *factory) override;
   void SetOptions(TDataConvertModel *model) override;
   bool InitUIForSubControllers() override;
   void SetSourceItem(const std::string &name) override;
@@ -287,7 +286,6 @@ class TQuerySourceController : public TSourceController {
 public:
   TQuerySourceController();
   ~TQuerySourceController() override;
-  void SetObjectFactory(TConvertSessionObjectFactory *factory) override;
   void SetOptions(TDataConvertModel *model) override;
   bool InitUIForSubControllers() override;
   // Focuses the editor (after the query was refused).
@@ -343,7 +341,6 @@ class TSchemaChoiceController : public TDataConvertController {
 public:
   TSchemaChoiceController();
   ~TSchemaChoiceController() override;
-  void SetObjectFactory(TConvertSessionObjectFactory *factory) override;
   void SetOptions(TDataConvertModel *model) override;
   bool InitUIForSubControllers() override;
   // The grid from the schema's current table list, then the saved choice.
