@@ -45,7 +45,8 @@ inline QApplication &GuiApp() {
 // Saves a picture of the widget as <TABUVERT_SCREENSHOT_DIR>/<name>.png (build/screenshots).
 inline void Screenshot(QWidget &w, const std::string &name) {
   const char *dir = std::getenv("TABUVERT_SCREENSHOT_DIR");
-  std::string folder = dir && *dir ? dir : "screenshots";
+  // Without the variable (a test program started by hand): the build tree, never the sources.
+  std::string folder = dir && *dir ? dir : std::string(TABUVERT_SOURCE_DIR) + "/build/screenshots";
   std::filesystem::create_directories(folder);
   if (!w.isVisible()) w.show();
   QApplication::processEvents();
