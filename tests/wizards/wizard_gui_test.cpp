@@ -751,6 +751,8 @@ TEST_F(WizardTest, StopEndsAMillionRowRunWithinASecondAndTheWindowStaysLive) {
   timer.stop();
 
   ASSERT_GE(stoppedAt, 0) << "Stop was never pressed";
+  RecordProperty("StopToEndMs", int(endedAt - stoppedAt));
+  RecordProperty("LongestEventGapMs", int(longestGap));
   EXPECT_LT(endedAt - stoppedAt, 1000);
   EXPECT_GT(ticks, 2);
   EXPECT_LT(longestGap, 500) << "the window did not get its events";
