@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "gui/Ask.h"
+#include "gui/wizards/ItemGrid.h"
 #include "options/DestOptions.h"
 #include "options/DestSetOptions.h"
 #include "options/FieldsMapStringTranslator.h"
@@ -66,16 +67,7 @@ void TFieldMapUIPackage::Bind(QWidget *page) {
 
 TTableFieldMapView::TTableFieldMapView(TFieldMapUIPackage &ui) : ui_(ui) {
   QTableWidget *g = ui_.grdFields;
-  g->setColumnCount(5);
-  g->setRowCount(0);
-  g->setSelectionBehavior(QAbstractItemView::SelectRows);
-  g->setSelectionMode(QAbstractItemView::SingleSelection);
-  g->verticalHeader()->setVisible(false);
-  QHeaderView *h = g->horizontalHeader();
-  h->setStretchLastSection(false);
-  h->setSectionResizeMode(ColInclude, QHeaderView::ResizeToContents);
-  h->setSectionResizeMode(ColSource, QHeaderView::Stretch);
-  h->setSectionResizeMode(ColDest, QHeaderView::Stretch);
+  QHeaderView *h = SetUpItemGrid(g, 5, ColInclude, ColSource, ColDest);
   h->setSectionResizeMode(ColFormat, QHeaderView::Interactive);
   h->setSectionResizeMode(ColNullIf, QHeaderView::Interactive);
   h->resizeSection(ColFormat, 150);

@@ -14,6 +14,7 @@
 #include "db/DBObjectFactory.h"
 #include "gui/Ask.h"
 #include "gui/main/ViewDataForm.h"
+#include "gui/wizards/ItemGrid.h"
 #include "gui/wizards/MapFieldsDlg.h"
 #include "options/DestSetOptions.h"
 #include "options/FieldsMapStringTranslator.h"
@@ -53,16 +54,7 @@ void TItemMapUIPackage::Bind(QWidget *page) {
 
 TItemMapView::TItemMapView(TItemMapUIPackage &ui) : ui_(ui) {
   QTableWidget *g = ui_.grdTables;
-  g->setColumnCount(6);
-  g->setRowCount(0);
-  g->setSelectionBehavior(QAbstractItemView::SelectRows);
-  g->setSelectionMode(QAbstractItemView::SingleSelection);
-  g->verticalHeader()->setVisible(false);
-  QHeaderView *h = g->horizontalHeader();
-  h->setStretchLastSection(false);
-  h->setSectionResizeMode(ColInclude, QHeaderView::ResizeToContents);
-  h->setSectionResizeMode(ColSource, QHeaderView::Stretch);
-  h->setSectionResizeMode(ColDest, QHeaderView::Stretch);
+  QHeaderView *h = SetUpItemGrid(g, 6, ColInclude, ColSource, ColDest);
   h->setSectionResizeMode(ColFields, QHeaderView::ResizeToContents);
   connect(g, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
     if (item->column() == ColInclude) Changed(ui_.grdTables);
