@@ -106,6 +106,9 @@ void TGridPreviewController::ShowHeaders() {
   TDestOptions &dest = destSet_->CurrentDestOptions();
   const int columns = int(source.OriginColumns().size());
   if (columns == 0 || g->columnCount() < columns + 1) return;
+  // Hidden columns measure 0 wide: show them all while fitting, then hide the excluded again.
+  for (int k = 0; k < columns; ++k)
+    g->setColumnHidden(k + 1, false);
   auto setHeader = [&](int column, const std::string &text) {
     const QString t = QString::fromStdString(text);
     g->setHorizontalHeaderItem(column, new QTableWidgetItem(t));
@@ -129,8 +132,9 @@ void TGridPreviewController::HideExcluded() {
   if (!g || !sourceSet_) return;
   TSourceOptions &source = sourceSet_->CurrentSourceOptions();
   const int columns = int(source.OriginColumns().size());
+  const bool all = source.SelectedPositions().empty(); // no selection yet: the run takes every column
   for (int k = 0; k < columns && k + 1 < g->columnCount(); ++k)
-    g->setColumnHidden(k + 1, !source.IsColumnSelected(k));
+    g->setColumnHidden(k + 1, !all && !source.IsColumnSelected(k));
 }
 
 void TGridPreviewController::UpdateView() {

@@ -213,6 +213,14 @@ TEST_F(WizardEndToEndTest, TableToTable) {
   Click(dest, "btnNext");
   ASSERT_EQ(w.CurrentPage(), static_cast<TWizardDlg *>(w.SummaryPage())) << ask.LastText();
   SetRows(*w.SummaryPage(), 3, 1, 5);
+  // The preview: the sample rows under the target's names, each value whole, "city" left out.
+  auto *preview = Child<QTableWidget>(*w.SummaryPage(), "grdPreview");
+  ASSERT_TRUE(preview);
+  ASSERT_EQ(preview->columnCount(), 5);
+  EXPECT_EQ(preview->horizontalHeaderItem(2)->text().toStdString(), "name");
+  EXPECT_GE(preview->columnWidth(2), preview->fontMetrics().horizontalAdvance("Dee O'Hara"));
+  EXPECT_TRUE(preview->isColumnHidden(3));
+  EXPECT_EQ(preview->rowCount(), 5);
   Screenshot(*w.SummaryPage(), "e2e_table_3_summary");
   RunAndExpectSuccess(w, "e2e_table_4_run");
 
