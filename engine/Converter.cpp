@@ -328,14 +328,9 @@ std::string TGridDataConverter::PositionText() const {
   return pipe_ ? std::string(pipe_->PositionText()) : reader_->GetPositionText();
 }
 
-// A failure ends the record at once; the columns after a failing one are not read.
-void TGridDataConverter::ConvertOneRecord() {
-  // Records are converted only between Init and Finalize, where a failure has its bad file.
-  assert(reader_ && writer_ && badFile_);
-  if (pipe_) {
-    ConvertPipedRecord();
-    return;
-  }
+// One record: each column's value from valueOf(i, value), which reports a failed read and
+// gives false; a failure ends the record at once, the columns after it are not read.
+template <class ValueOf> void TGridDataConverter::ConvertRecordWith(ValueOf valueOf) {
   try {
     writer_->BeginRecord();
   } catch (const std::exception &e) {
@@ -344,12 +339,7 @@ void TGridDataConverter::ConvertOneRecord() {
   }
   for (int i = 0; i < columnCount_; ++i) {
     TFieldValue value;
-    try {
-      value = reader_->FilteredValue(i);
-    } catch (const std::exception &e) {
-      ReadFailed(i, e.what());
-      return;
-    }
+    if (!valueOf(i, value)) return;
     try {
       writer_->SetValue(i, value);
     } catch (const std::exception &e) {
@@ -366,36 +356,32 @@ void TGridDataConverter::ConvertOneRecord() {
   }
 }
 
-// The same for a row read ahead: the reading thread has read its values, or the columns up
-// to the one whose read failed.
-void TGridDataConverter::ConvertPipedRecord() {
-  try {
-    writer_->BeginRecord();
-  } catch (const std::exception &e) {
-    WriteFailed(e);
+void TGridDataConverter::ConvertOneRecord() {
+  // Records are converted only between Init and Finalize, where a failure has its bad file.
+  assert(reader_ && writer_ && badFile_);
+  if (pipe_) {
+    // A row read ahead: the reading thread has read its values, or the columns up to the one
+    // whose read failed.
+    const int failed = pipe_->FailedColumn();
+    ConvertRecordWith([&](int i, TFieldValue &value) {
+      if (i == failed) {
+        ReadFailed(i, std::string(pipe_->FailureText()));
+        return false;
+      }
+      value = pipe_->Value(i);
+      return true;
+    });
     return;
   }
-  const int failed = pipe_->FailedColumn();
-  for (int i = 0; i < columnCount_; ++i) {
-    if (i == failed) {
-      ReadFailed(i, std::string(pipe_->FailureText()));
-      return;
-    }
-    const TFieldValue value = pipe_->Value(i);
+  ConvertRecordWith([&](int i, TFieldValue &value) {
     try {
-      writer_->SetValue(i, value);
+      value = reader_->FilteredValue(i);
     } catch (const std::exception &e) {
-      if (IsTargetError(e)) throw;
-      SetValueFailed(i, value.ToString(), e);
-      return;
+      ReadFailed(i, e.what());
+      return false;
     }
-  }
-  try {
-    writer_->Write();
-  } catch (const std::exception &e) {
-    if (IsTargetError(e)) throw;
-    WriteFailed(e);
-  }
+    return true;
+  });
 }
 
 void TGridDataConverter::RecordError(const std::string &text, const std::string &message) {

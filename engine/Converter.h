@@ -134,7 +134,7 @@ protected:
 private:
   // Starts reading ahead when the reader allows it.
   void StartReadingAhead();
-  void ConvertPipedRecord();
+  template <class ValueOf> void ConvertRecordWith(ValueOf valueOf);
   std::string PositionText() const;
   // A failure of a whole step: "On record index " + index + ", " + message.
   void RecordStepError(const std::string &message);
