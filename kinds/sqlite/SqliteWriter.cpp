@@ -7,6 +7,7 @@
 
 #include "base/Log.h"
 #include "db/access/DBConnection.h"
+#include "kinds/sqlite/SqliteCheckpointer.h"
 #include "platform/FileUtil.h"
 #include "platform/NameValueList.h"
 #include "platform/StrUtil.h"
@@ -28,9 +29,11 @@ std::string PragmaValue(TDBConnection &conn, const std::string &pragma) {
 // The file beside the database that holds its own modes while a run has it in WAL mode.
 std::string ModeMarker(const TDBConnection &conn) { return conn.Database() + "-tabuvert-mode"; }
 
-// WAL pages between two checkpoints while a run has the file in WAL mode (about 40 MB of
-// WAL at 4 KiB pages; the library's default is 1000).
+// WAL pages between two checkpoints by the writer itself while a run has the file in WAL
+// mode (about 40 MB of WAL at 4 KiB pages; the library's default is 1000); with a checkpointing
+// thread beside it, the writer checkpoints only when that thread falls this far behind.
 constexpr int kWalCheckpointPages = 10000;
+constexpr int kWalCheckpointPagesBehind = 40000;
 
 bool IsRollbackMode(const std::string &mode) { return mode == "delete" || mode == "truncate" || mode == "persist"; }
 bool IsSynchronousValue(const std::string &v) { return v.size() == 1 && v[0] >= '0' && v[0] <= '3'; }
@@ -101,18 +104,38 @@ void TSqliteWriter::BeforeTransactions(TDBConnection &conn, int commitInterval) 
     savedJournalMode_ = mode;
     savedSynchronous_ = sync;
     conn.ExecSQL("pragma synchronous=normal");
-    // Fewer, larger checkpoints: a page that several commits change is copied into the file
-    // once per checkpoint, and each checkpoint waits for the disk twice.
-    PragmaValue(conn, "wal_autocheckpoint=" + std::to_string(kWalCheckpointPages));
+    // Checkpoints on a thread of their own, so that the writer does not wait for the disk;
+    // without one, fewer, larger checkpoints: a page that several commits change is copied
+    // into the file once per checkpoint, and each checkpoint waits for the disk twice.
+    int pages = kWalCheckpointPages;
+    try {
+      checkpointer_ = std::make_unique<TSqliteCheckpointer>(conn.Database());
+      pages = kWalCheckpointPagesBehind;
+    } catch (const std::exception &e) {
+      GlobalLog().Debug(std::string("The writer checkpoints the WAL itself: ") + e.what());
+    }
+    PragmaValue(conn, "wal_autocheckpoint=" + std::to_string(pages));
   } catch (const std::exception &e) {
     GlobalLog().Debug(std::string("SQLite file keeps its journal mode: ") + e.what());
   }
+}
+
+TSqliteWriter::TSqliteWriter() = default;
+TSqliteWriter::~TSqliteWriter() { StopCheckpoints(); }
+
+void TSqliteWriter::StopCheckpoints() {
+  if (!checkpointer_) return;
+  checkpointer_->Stop();
+  if (std::string failure = checkpointer_->Failure(); !failure.empty())
+    GlobalLog().Debug("WAL checkpoint beside the writer: " + failure);
+  checkpointer_.reset();
 }
 
 void TSqliteWriter::AfterTransactions(TDBConnection &conn) {
   if (savedJournalMode_.empty()) return;
   std::string mode = std::exchange(savedJournalMode_, std::string());
   std::string sync = std::exchange(savedSynchronous_, std::string());
+  StopCheckpoints();
   try {
     if (conn.InTransaction()) conn.Commit();
     PragmaValue(conn, "wal_autocheckpoint=1000"); // the library's default

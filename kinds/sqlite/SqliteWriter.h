@@ -2,21 +2,26 @@
 // The SQLite writer: every row through one prepared parameterised statement. While the rows
 // of an item are committed in several transactions, a file in a rollback-journal mode is
 // written in WAL mode with synchronous=NORMAL, so that a commit does not wait for the disk
-// (checkpointed every 10,000 pages rather than every 1,000);
+// (checkpointed by a thread beside the writer, see SqliteCheckpointer.h);
 // after the last commit the file goes back to its own modes (which checkpoints the WAL and
 // removes it). With one commit per item the file keeps its modes: WAL would only add a
 // second copy of every page. While the file is switched, a marker beside it
 // ("<file>-tabuvert-mode") holds its own modes, so that a run that cannot switch back (killed,
 // a full disk) leaves them to the next run, which restores them before it writes.
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "engine/DBWriter.h"
 
 namespace tabuvert {
 
+class TSqliteCheckpointer;
+
 class TSqliteWriter : public TUniDBWriter {
 public:
+  TSqliteWriter();
+  ~TSqliteWriter() override;
   void ChooseStrategy() override { strategyName_ = "one_by_one"; }
   // Sets the connection's busy timeout to BusyTimeout, so that a locked file is waited for
   // once, by the first statement that meets the lock, which then ends the item.
@@ -34,11 +39,13 @@ public:
 
 private:
   void RestoreInterruptedModes(TDBConnection &conn);
+  void StopCheckpoints();
   int BusyMs() const { return std::max(0, BusyTimeout()) * 1000; }
 
   // Set while the file is switched to WAL.
   std::string savedJournalMode_;
   std::string savedSynchronous_;
+  std::unique_ptr<TSqliteCheckpointer> checkpointer_;
 };
 
 } // namespace tabuvert

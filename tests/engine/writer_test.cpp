@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <optional>
+#include <thread>
 
 #include "WriterTestUtil.h"
 #include "base/RttiUtil.h"
@@ -13,6 +14,7 @@
 #include "engine/DBConvertObjectFactory.h"
 #include "engine/SqlCreatorStatements.h"
 #include "engine/WriteStrategy.h"
+#include "kinds/sqlite/SqliteCheckpointer.h"
 #include "kinds/sqlite/SqliteRegistration.h"
 #include "kinds/sqlite/SqliteWriter.h"
 #include "platform/ConvertSettings.h"
@@ -250,6 +252,48 @@ TEST_F(SqliteWriterTest, WritesInWalModeAndLeavesTheFileInItsOwnJournalMode) {
   EXPECT_EQ(pragma("synchronous"), "2");
   EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
   EXPECT_EQ(Count(*conn, "w"), 1500);
+}
+
+// The pages of committed transactions reach the database file while the writer goes on
+// committing and never checkpoints itself; once stopped, the file is the writer's alone.
+TEST(SqliteCheckpointerTest, CopiesCommittedPagesBesideTheWriter) {
+  TempDir dir;
+  const std::string path = dir.File("wal.db");
+  auto conn = ConnectSqlite(path);
+  conn->ExecSQL("pragma journal_mode=wal");
+  conn->ExecSQL("pragma wal_autocheckpoint=0");
+  conn->ExecSQL("create table t (v integer, b blob)");
+  auto insert = conn->CreateQuery();
+  insert->SetSQL("insert into t values (:v, randomblob(200))");
+  auto commit = [&](int from, int to) {
+    conn->StartTransaction();
+    for (int i = from; i < to; ++i) {
+      insert->ParamByName("v").SetInt64(i);
+      insert->Execute();
+    }
+    conn->Commit();
+  };
+  commit(0, 2000);
+  const auto before = std::filesystem::file_size(path);
+  TSqliteCheckpointer checkpointer(path, std::chrono::milliseconds(5));
+  for (int k = 1; k < 10; ++k)
+    commit(k * 2000, (k + 1) * 2000);
+  for (int i = 0; i < 400 && std::filesystem::file_size(path) < 20000 * 200; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GT(std::filesystem::file_size(path), before);
+  EXPECT_GE(std::filesystem::file_size(path), uintmax_t(20000 * 200));
+  checkpointer.Stop();
+  EXPECT_GT(checkpointer.Rounds(), 0);
+  EXPECT_EQ(checkpointer.Failure(), "");
+  EXPECT_EQ(Rows(*conn, "pragma journal_mode=delete")[0][0], "delete");
+  EXPECT_EQ(Rows(*conn, "pragma integrity_check")[0][0], "ok");
+  EXPECT_EQ(Count(*conn, "t"), 20000);
+}
+
+// A file that cannot be opened beside the writer fails at once with the database's message.
+TEST(SqliteCheckpointerTest, AMissingFolderFailsToStart) {
+  TempDir dir;
+  EXPECT_THROW(TSqliteCheckpointer(dir.File("none/x.db")), Error);
 }
 
 TEST_F(SqliteWriterTest, TheCommitIntervalSettingMovesTheCommitPoints) {
