@@ -87,6 +87,7 @@ public:
   void OnConvertBegin(TConvertStatus &s) override;
   void OnConvertEnd(TConvertStatus &s) override;
   void OnRecordDone(TConvertStatus &s) override;
+  bool ShowsTotal() const override { return true; }
 
   TTerminalProgress &Progress() { return *progress_; }
 

@@ -161,7 +161,10 @@ void TGridDataConverter::Init() {
   status_->TargetText = writer_->GetDescription();
 
   log.Debug("TGridDataConverter.Init DataReader.Open");
-  reader_->AllowLateRecordCount();
+  if (totalShown_)
+    reader_->AllowLateRecordCount();
+  else
+    reader_->SkipRecordCount();
   reader_->Open();
   log.Debug("TGridDataConverter.Init ConvertItem.DoAfterDataReaderOpen");
   item_->DoAfterDataReaderOpen();

@@ -48,6 +48,9 @@ public:
   // 0 blocks: the rows are read on the loop's thread.
   void SetReadAhead(int blocks, int rowsPerBlock) { readAheadBlocks_ = blocks, readAheadRows_ = rowsPerBlock; }
   bool IsStopped() const { return stopped_; }
+  // Whether an output shows the total of records (default on); off: the reader need not
+  // count its rows.
+  void SetTotalShown(bool on) { totalShown_ = on; }
 
   // Called after every record; empty: nothing.
   void SetProcessMessages(std::function<void()> processMessages) { processMessages_ = std::move(processMessages); }
@@ -90,6 +93,7 @@ protected:
 
   std::atomic<bool> stopped_{false};
   bool totalPending_ = false; // UpdateTotal has a total to take
+  bool totalShown_ = true;
   int readAheadBlocks_ = 8;
   int readAheadRows_ = 256;
   bool started_ = false;

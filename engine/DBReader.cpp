@@ -82,7 +82,8 @@ void TUniDBReader::PrepareQuery(const std::string &statement, bool uniDirectiona
 }
 
 void TUniDBReader::CalcRecordCount() {
-  if (!countRecords_ || !countRows_) {
+  const bool skip = std::exchange(skipCount_, false);
+  if (!countRecords_ || !countRows_ || skip) {
     recordCount_ = -1;
     return;
   }

@@ -85,6 +85,7 @@ public:
   // The next Open counts on a further connection of the reader's (see
   // TDBConnection::OpenSibling), beside the rows; without one it counts first, as always.
   void AllowLateRecordCount() override { lateCount_ = true; }
+  void SkipRecordCount() override { skipCount_ = true; }
   bool RecordCountReady() override { return countReady_; }
   bool CanReadAhead() override { return true; }
   // Cancels the statement that runs on the reader's connection.
@@ -133,6 +134,7 @@ private:
   // The count that runs beside the rows: its connection and thread, and what it gave (set
   // before countReady_).
   bool lateCount_ = false;
+  bool skipCount_ = false;
   std::unique_ptr<TDBConnection> countConnection_;
   std::thread countThread_;
   std::atomic<bool> countReady_{true};

@@ -46,6 +46,10 @@ public:
   // Lets the next Open count the rows on a connection of its own while the rows are read,
   // where the reader can; GetRecordCount then waits for that count. Others count as before.
   virtual void AllowLateRecordCount() {}
+  // The next Open need not count the rows: nothing shows the total while the rows are read,
+  // and the record loop learns it at the end. A reader that needs its count (a row window)
+  // counts as before.
+  virtual void SkipRecordCount() {}
   // False while a count that Open started still runs.
   virtual bool RecordCountReady() { return true; }
   // Whether the record loop may read the rows ahead on a thread of its own: HasNext, Next,
@@ -90,6 +94,7 @@ public:
   std::string GetSourceText() override { return inner_->GetSourceText(); }
   std::string GetBadFileName() override { return inner_->GetBadFileName(); }
   void AllowLateRecordCount() override { inner_->AllowLateRecordCount(); }
+  void SkipRecordCount() override { inner_->SkipRecordCount(); }
   bool RecordCountReady() override { return inner_->RecordCountReady(); }
   bool CanReadAhead() override { return inner_->CanReadAhead(); }
   void InterruptRead() override { inner_->InterruptRead(); }
@@ -151,6 +156,7 @@ public:
   int64_t GetRecordCount() override;
   // The window is checked against the count when the reader opens: it counts first.
   void AllowLateRecordCount() override {}
+  void SkipRecordCount() override {}
   bool HasNext() override;
 
 private:

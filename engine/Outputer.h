@@ -55,6 +55,9 @@ public:
   virtual void OnRecordDone(TConvertStatus &) {}
   // NoticeText holds what the writer tells about the target; shown as an output line.
   virtual void OnConvertNotice(TConvertStatus &status);
+  // Whether the output shows the total of records (a progress display). A run whose output
+  // shows none does not count the source rows: the total is then known at the end.
+  virtual bool ShowsTotal() const { return false; }
 
   // Milliseconds since the status's start: up to its end time once set, else up to now.
   static double ElapsedMs(const TConvertStatus &status);

@@ -52,6 +52,7 @@ bool TConvertSessionExecutor::Execute() {
       outputer_->SetStatus(&status);
       outputer_->BindStatus();
     }
+    converter_->SetTotalShown(outputer_ && outputer_->ShowsTotal());
     // Also note whether the running item reached its end: an item that ends without it
     // failed in its last step (the writer's closing work).
     TConvertStatusEvent end = status.OnConvertEnd;

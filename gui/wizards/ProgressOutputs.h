@@ -64,6 +64,7 @@ public:
   void OnConvertBegin(TConvertStatus &status) override;
   void OnConvertEnd(TConvertStatus &status) override;
   void OnRecordDone(TConvertStatus &status) override;
+  bool ShowsTotal() const override { return true; }
 
   // Records between display updates for a total: 1 below 100 (and when unknown), about 1 %
   // up to 10,000, else 100.

@@ -148,6 +148,20 @@ TEST_F(SqliteReaderTest, CountRowsOffLeavesTheTotalUnknownAndReadsEveryRow) {
   EXPECT_EQ(ReadRest().size(), 3u);
 }
 
+// Skipping the count holds for the next opening only, and a row window counts anyway.
+TEST_F(SqliteReaderTest, SkipRecordCountLeavesTheNextOpeningUncounted) {
+  reader.SkipRecordCount();
+  OpenTable();
+  EXPECT_EQ(reader.GetRecordCount(), -1);
+  EXPECT_EQ(ReadRest().size(), 3u);
+  OpenTable();
+  EXPECT_EQ(reader.GetRecordCount(), 3);
+  TPartRowDataReader window(&reader, 2, 5);
+  window.SkipRecordCount();
+  OpenTable();
+  EXPECT_EQ(window.GetRecordCount(), 2);
+}
+
 TEST_F(SqliteReaderTest, PivotLeavesTheCountUnknownAndDeclareReadsBothWays) {
   reader.SetItemType("Query");
   reader.SetSQL("select id as pivot from t where 1 = 1 or ' pivot' = ''");

@@ -54,6 +54,10 @@ public:
   int GetColumnCount() override { return 1; }
   std::string GetSourceText() override { return "From Table: src"; }
   std::string GetBadFileName() override { return badFile_; }
+  void AllowLateRecordCount() override { countings.push_back("late"); }
+  void SkipRecordCount() override { countings.push_back("skip"); }
+
+  std::vector<std::string> countings; // how each opening was told to count
 
 private:
   int64_t rows_;
@@ -169,6 +173,11 @@ private:
   size_t current_ = 0;
   std::unique_ptr<TNumberReader> reader_;
   std::unique_ptr<TFailingWriter> writer_;
+
+public:
+  TNumberReader &Reader() { return *reader_; }
+
+private:
   std::unique_ptr<TReaderSource> source_;
   std::unique_ptr<TWriterDest> dest_;
 };
@@ -202,7 +211,35 @@ struct Runner {
 
 const std::string kItemEnd = "3 records    Elapsed: 00:00:00";
 
+// A log output with a progress display.
+class TShowingOutputer : public TLogConvertOutputer {
+public:
+  bool ShowsTotal() const override { return true; }
+};
+
 } // namespace
+
+// The source rows are counted only for an output that shows the total; without one the
+// total is the rows read, as the log tells.
+TEST(SessionExecutor, CountsTheRowsOnlyForAnOutputThatShowsTheTotal) {
+  for (bool shown : {false, true}) {
+    SCOPED_TRACE(shown);
+    TempDir d;
+    TFakeSession session("TableToTable", {"orders"}, d.Path());
+    TShowingOutputer showing;
+    TLogConvertOutputer plain;
+    TLogConvertOutputer &out = shown ? showing : plain;
+    out.SetLogFileName(d.File("run.log"));
+    TConvertSessionExecutor exec;
+    exec.SetSession(&session);
+    exec.SetOutputer(&out);
+    EXPECT_TRUE(exec.Execute());
+    EXPECT_EQ(session.Reader().countings, (Lines{shown ? "late" : "skip"}));
+    EXPECT_EQ(exec.TotalRecords(), 3);
+    EXPECT_EQ(OutputLines(d.File("run.log")), (Lines{"Start Convert", "From Table: src", "To Table: dst", kItemEnd,
+                                                     "Total Convert Records: 3", "End Convert"}));
+  }
+}
 
 TEST(SessionExecutor, OneItemPrintsNoItemTotals) {
   TempDir d;
