@@ -134,6 +134,7 @@ void TGridDataConverter::Init() {
   TLogger &log = GlobalLog();
   if (!item_) throw Error("The record loop has no conversion item.");
   pipe_.reset();
+  preparer_.reset();
   endIndex_ = -1;
   totalPending_ = false;
   reader_ = nullptr;
@@ -227,6 +228,7 @@ void TGridDataConverter::EndConvert() {
 
 void TGridDataConverter::Finalize() {
   pipe_.reset(); // ends the reading thread before the reader closes
+  preparer_.reset();
   if (writer_) writer_->SetNoticeSink(nullptr);
   if (badFile_) badFile_->Finish();
   badFile_ = nullptr;
@@ -317,6 +319,9 @@ void TGridDataConverter::StartReadingAhead() {
   if (pipe_ || readAheadBlocks_ <= 0 || !reader_->CanReadAhead()) return;
   endIndex_ = -1;
   pipe_ = std::make_unique<TRowPipe>(*reader_, columnCount_, readAheadBlocks_, readAheadRows_);
+  // Once the writer is started, the reading thread also converts the values for it.
+  preparer_ = writing_ ? writer_->CreateValuePreparer() : nullptr;
+  pipe_->SetPreparer(preparer_.get());
   pipe_->Start();
 }
 
@@ -325,6 +330,7 @@ void TGridDataConverter::EndRecords() {
   pipe_->Stop();
   endIndex_ = pipe_->Index();
   pipe_.reset();
+  preparer_.reset();
 }
 
 std::string TGridDataConverter::PositionText() const {
@@ -333,6 +339,7 @@ std::string TGridDataConverter::PositionText() const {
 
 // One record: each column's value from valueOf(i, value), which reports a failed read and
 // gives false; a failure ends the record at once, the columns after it are not read.
+// A row read ahead may come with its values converted for the writer (prepared).
 template <class ValueOf> void TGridDataConverter::ConvertRecordWith(ValueOf valueOf) {
   try {
     writer_->BeginRecord();
@@ -340,11 +347,16 @@ template <class ValueOf> void TGridDataConverter::ConvertRecordWith(ValueOf valu
     WriteFailed(e);
     return;
   }
+  TPreparedValue prepared;
   for (int i = 0; i < columnCount_; ++i) {
     TFieldValue value;
-    if (!valueOf(i, value)) return;
+    bool isPrepared = false;
+    if (!valueOf(i, value, prepared, isPrepared)) return;
     try {
-      writer_->SetValue(i, value);
+      if (isPrepared)
+        writer_->SetPreparedValue(i, value, prepared);
+      else
+        writer_->SetValue(i, value);
     } catch (const std::exception &e) {
       if (IsTargetError(e)) throw;
       SetValueFailed(i, value.ToString(), e);
@@ -366,17 +378,18 @@ void TGridDataConverter::ConvertOneRecord() {
     // A row read ahead: the reading thread has read its values, or the columns up to the one
     // whose read failed.
     const int failed = pipe_->FailedColumn();
-    ConvertRecordWith([&](int i, TFieldValue &value) {
+    ConvertRecordWith([&](int i, TFieldValue &value, TPreparedValue &prepared, bool &isPrepared) {
       if (i == failed) {
         ReadFailed(i, std::string(pipe_->FailureText()));
         return false;
       }
       value = pipe_->Value(i);
+      isPrepared = pipe_->Prepared(i, prepared);
       return true;
     });
     return;
   }
-  ConvertRecordWith([&](int i, TFieldValue &value) {
+  ConvertRecordWith([&](int i, TFieldValue &value, TPreparedValue &, bool &) {
     try {
       value = reader_->FilteredValue(i);
     } catch (const std::exception &e) {

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "engine/ConvertStatus.h"
+#include "engine/PreparedValue.h"
 
 namespace tabuvert {
 
@@ -157,10 +158,11 @@ private:
   TDataReader *reader_ = nullptr;
   TDataWriter *writer_ = nullptr;
   TBadFileCreator *badFile_ = nullptr;
-  bool writing_ = false;           // between the writer's BeforeWork and its AfterWork (or commit)
-  int64_t committedBefore_ = -1;   // the writer's committed rows when the item's records began
-  std::unique_ptr<TRowPipe> pipe_; // while the rows are read ahead
-  int64_t endIndex_ = -1;          // the index the read-ahead records ended at
+  bool writing_ = false;                     // between the writer's BeforeWork and its AfterWork (or commit)
+  int64_t committedBefore_ = -1;             // the writer's committed rows when the item's records began
+  std::unique_ptr<TValuePreparer> preparer_; // the writer's, used by the reading thread (outlives pipe_)
+  std::unique_ptr<TRowPipe> pipe_;           // while the rows are read ahead
+  int64_t endIndex_ = -1;                    // the index the read-ahead records ended at
 };
 
 } // namespace tabuvert

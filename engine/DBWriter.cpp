@@ -103,6 +103,16 @@ void TUniDBWriter::SetValue(int column, TFieldValue value) {
   strategy_->SetValue(rowIndex_, column, value);
 }
 
+std::unique_ptr<TValuePreparer> TUniDBWriter::CreateValuePreparer() {
+  return skip_ || !strategy_ ? nullptr : strategy_->CreateValuePreparer();
+}
+
+void TUniDBWriter::SetPreparedValue(int column, TFieldValue value, const TPreparedValue &prepared) {
+  if (skip_) return;
+  if (!strategy_) throw Error("The writer is not started (BeforeWork).", ErrorKind::Target);
+  strategy_->SetPreparedValue(rowIndex_, column, value, prepared);
+}
+
 void TUniDBWriter::Write() {
   if (skip_) return;
   if (!strategy_) throw Error("The writer is not started (BeforeWork).", ErrorKind::Target);

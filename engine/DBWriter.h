@@ -77,6 +77,8 @@ public:
   void AbortWork(bool finish) override;
   int64_t CommittedRows() const override;
   void SetValue(int column, TFieldValue value) override;
+  std::unique_ptr<TValuePreparer> CreateValuePreparer() override;
+  void SetPreparedValue(int column, TFieldValue value, const TPreparedValue &prepared) override;
   // A failure of the database as a whole (ErrorKind::Target) is raised naming the database;
   // the record loop then ends the item.
   void Write() override;

@@ -4,12 +4,14 @@
 // BeforeWork and AfterWork bracket the records of one conversion item.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/RttiUtil.h"
 #include "db/TableStruct.h"
 #include "db/access/FieldValue.h"
+#include "engine/PreparedValue.h"
 
 namespace tabuvert {
 
@@ -25,6 +27,15 @@ public:
     (void)value;
   }
   virtual void Write() {}
+  // A converter of this item's values for SetPreparedValue, used on another thread (the one
+  // reading the rows ahead) from its creation until the item's last row is written; nullptr:
+  // the writer takes only SetValue. Asked after BeforeWork.
+  virtual std::unique_ptr<TValuePreparer> CreateValuePreparer() { return nullptr; }
+  // SetValue, with the value as that converter gave it.
+  virtual void SetPreparedValue(int column, TFieldValue value, const TPreparedValue &prepared) {
+    (void)prepared;
+    SetValue(column, value);
+  }
   // What is written, for the log.
   virtual std::string GetDescription() { return std::string(); }
   virtual bool NeedInitBySourceTableStruct() { return true; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "engine/DataReader.h"
@@ -28,13 +29,6 @@ void TRowPipe::TBlock::Clear() {
   tail = TTail::None;
   endIndex = 0;
   failure = nullptr;
-}
-
-uint32_t TRowPipe::TBlock::Add(std::string_view text) {
-  if (bytes.size() + text.size() > UINT32_MAX) throw Error("A row of more than 4 GiB cannot be read ahead");
-  uint32_t at = uint32_t(bytes.size());
-  bytes.append(text);
-  return at;
 }
 
 TRowPipe::TRowPipe(TDataReader &reader, int columnCount, int blocks, int rowsPerBlock)
@@ -96,13 +90,32 @@ void TRowPipe::Recycle(TBlock *block) {
   freeCv_.notify_one();
 }
 
-// The row's values are views into the reader's row, valid until Next; they are copied into
-// the block under the lock, so that the loop may take a block at any row.
+uint32_t TRowPipe::TStaged::Add(std::string_view text) {
+  if (bytes.size() + text.size() > UINT32_MAX) throw Error("A row of more than 4 GiB cannot be read ahead");
+  uint32_t at = uint32_t(bytes.size());
+  bytes.append(text);
+  return at;
+}
+
+namespace {
+
+bool Within(std::string_view part, std::string_view whole) {
+  const auto p = reinterpret_cast<uintptr_t>(part.data()), w = reinterpret_cast<uintptr_t>(whole.data());
+  return !part.empty() && p >= w && p + part.size() <= w + whole.size();
+}
+
+} // namespace
+
+// A row is read (and its values converted) into a staging area outside the lock; the reader's
+// values are views into its row, valid until Next. Under the lock the row goes into the block
+// being filled, so that the loop may take a block at any row.
 void TRowPipe::Read() {
-  std::vector<TFieldValue> values(size_t(std::max(0, columns_)));
   TTail tail = TTail::None;
   std::exception_ptr failure;
   int64_t endIndex = 0;
+  TStaged staged;
+  staged.cells.reserve(size_t(std::max(0, columns_)));
+  TPreparedValue prepared;
   try {
     while (!stop_.load(std::memory_order_relaxed)) {
       bool more = false;
@@ -118,51 +131,83 @@ void TRowPipe::Read() {
         endIndex = reader_.GetIndex();
         break;
       }
-      const int64_t index = reader_.GetIndex();
-      const std::string position = reader_.GetPositionText();
-      int failedColumn = -1;
-      std::string failureText;
+      staged.cells.clear();
+      staged.bytes.clear();
+      TRow &row = staged.row;
+      row = TRow();
+      row.index = reader_.GetIndex();
+      {
+        const std::string position = reader_.GetPositionText();
+        row.positionSize = uint32_t(position.size());
+        row.position = staged.Add(position);
+      }
       for (int c = 0; c < columns_; ++c) {
+        TFieldValue value;
         try {
-          values[size_t(c)] = reader_.FilteredValue(c);
+          value = reader_.FilteredValue(c);
         } catch (const std::exception &e) {
-          failedColumn = c;
-          failureText = e.what();
+          const std::string_view message = e.what();
+          row.failedColumn = c;
+          row.failureSize = uint32_t(message.size());
+          row.failure = staged.Add(message);
           break;
         }
+        TCell cell;
+        const std::string_view text = value.Text();
+        cell.null = value.IsNull();
+        cell.hex = value.IsHexBytes();
+        cell.size = uint32_t(text.size());
+        cell.offset = staged.Add(text);
+        if (preparer_) {
+          cell.prepared = true;
+          std::string_view bytes;
+          try {
+            preparer_->Prepare(c, value, prepared);
+            cell.kind = prepared.kind;
+            switch (prepared.kind) {
+            case TParamValueKind::Int64: std::memcpy(&cell.number, &prepared.i, sizeof cell.number); break;
+            case TParamValueKind::UInt64: std::memcpy(&cell.number, &prepared.u, sizeof cell.number); break;
+            case TParamValueKind::Double: std::memcpy(&cell.number, &prepared.d, sizeof cell.number); break;
+            default: break;
+            }
+            bytes = prepared.bytes;
+          } catch (const std::exception &e) {
+            cell.failed = true;
+            bytes = e.what();
+            prepared.scratch = true;
+            cell.pSize = uint32_t(bytes.size());
+            cell.pOffset = staged.Add(bytes);
+          }
+          cell.dated = prepared.dated;
+          if (!cell.failed) {
+            cell.pSize = uint32_t(bytes.size());
+            // Bytes within the value's own text are not copied again.
+            if (!prepared.scratch && Within(bytes, text))
+              cell.pOffset = cell.offset + uint32_t(bytes.data() - text.data());
+            else
+              cell.pOffset = staged.Add(bytes);
+          }
+        }
+        staged.cells.push_back(cell);
       }
       {
         std::unique_lock<std::mutex> guard(lock_);
         TBlock *block = Filling(guard);
         if (!block) break;
-        const size_t cellsBefore = block->cells.size(), bytesBefore = block->bytes.size();
-        try {
-          TRow row;
-          row.index = index;
-          row.firstCell = uint32_t(cellsBefore);
-          row.failedColumn = failedColumn;
-          row.positionSize = uint32_t(position.size());
-          row.position = block->Add(position);
-          if (failedColumn >= 0) {
-            row.failureSize = uint32_t(failureText.size());
-            row.failure = block->Add(failureText);
-          }
-          const int read = failedColumn >= 0 ? failedColumn : columns_;
-          for (int c = 0; c < read; ++c) {
-            const TFieldValue &value = values[size_t(c)];
-            TCell cell;
-            cell.null = value.IsNull();
-            cell.hex = value.IsHexBytes();
-            cell.size = uint32_t(value.Text().size());
-            cell.offset = block->Add(value.Text());
-            block->cells.push_back(cell);
-          }
-          block->rows.push_back(row);
-        } catch (...) { // the row is not handed over; what ended the reading is
-          block->cells.resize(cellsBefore);
-          block->bytes.resize(bytesBefore);
-          throw;
+        if (block->bytes.size() + staged.bytes.size() > UINT32_MAX)
+          throw Error("A row of more than 4 GiB cannot be read ahead");
+        const uint32_t base = uint32_t(block->bytes.size());
+        block->bytes.append(staged.bytes);
+        TRow placed = row;
+        placed.firstCell = uint32_t(block->cells.size());
+        placed.position += base;
+        placed.failure += base;
+        for (TCell cell : staged.cells) {
+          cell.offset += base;
+          cell.pOffset += base;
+          block->cells.push_back(cell);
         }
+        block->rows.push_back(placed);
         if (block->rows.size() >= rowsPerBlock_ || block->bytes.size() >= kBlockBytes) Publish();
       }
       try {
@@ -237,6 +282,23 @@ TFieldValue TRowPipe::Value(int column) const {
   if (cell.null) return TFieldValue::Null();
   std::string_view text(current_->bytes.data() + cell.offset, cell.size);
   return cell.hex ? TFieldValue::HexBytes(text) : TFieldValue(text);
+}
+
+bool TRowPipe::Prepared(int column, TPreparedValue &out) const {
+  const TCell &cell = current_->cells[CurrentRow().firstCell + uint32_t(column)];
+  if (!cell.prepared) return false;
+  out = TPreparedValue();
+  out.kind = cell.kind;
+  out.dated = cell.dated;
+  out.failed = cell.failed;
+  switch (cell.kind) {
+  case TParamValueKind::Int64: std::memcpy(&out.i, &cell.number, sizeof out.i); break;
+  case TParamValueKind::UInt64: std::memcpy(&out.u, &cell.number, sizeof out.u); break;
+  case TParamValueKind::Double: std::memcpy(&out.d, &cell.number, sizeof out.d); break;
+  default: break;
+  }
+  out.bytes = std::string_view(current_->bytes.data() + cell.pOffset, cell.pSize);
+  return true;
 }
 
 int TRowPipe::FailedColumn() const { return CurrentRow().failedColumn; }

@@ -10,7 +10,8 @@
 // HasNext, then GetIndex, GetPositionText and FilteredValue column by column (a failing
 // column ends the row; the columns after it are not read), then Next. Whatever ends the
 // reading (the end of the rows, a failure of HasNext or Next, any other exception) arrives
-// after the rows read before it, where the loop would have met it.
+// after the rows read before it, where the loop would have met it. With a preparer, the
+// reading thread also converts each value read for the writer (TValuePreparer).
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "db/access/FieldValue.h"
+#include "engine/PreparedValue.h"
 
 namespace tabuvert {
 
@@ -44,6 +46,9 @@ public:
   // Stops the reading thread.
   ~TRowPipe();
 
+  // The converter of the values (not owned; nullptr: none), before Start; used only by the
+  // reading thread until Stop.
+  void SetPreparer(TValuePreparer *preparer) { preparer_ = preparer; }
   void Start();
   // Ends the reading thread: it is asked to stop and, when it does not within half a second
   // (a read waiting on the source), the reader's read is interrupted. Returns once it ended.
@@ -58,6 +63,9 @@ public:
 
   // The row's values (Row): valid until Advance.
   TFieldValue Value(int column) const;
+  // The value as the preparer converted it (Row); false without a preparer. Its bytes are
+  // valid until Advance.
+  bool Prepared(int column, TPreparedValue &out) const;
   // The column whose read failed, -1 when none (Row); its message.
   int FailedColumn() const;
   std::string_view FailureText() const;
@@ -69,8 +77,12 @@ public:
 
 private:
   struct TCell {
-    uint32_t offset = 0, size = 0;
+    uint32_t offset = 0, size = 0;   // the value's text
+    uint32_t pOffset = 0, pSize = 0; // the prepared bytes, or the failure's message
+    uint64_t number = 0;             // the prepared Int64, UInt64 or Double
+    TParamValueKind kind = TParamValueKind::Null;
     bool null = false, hex = false;
+    bool prepared = false, dated = false, failed = false;
   };
   struct TRow {
     int64_t index = 0;
@@ -88,6 +100,12 @@ private:
     int64_t endIndex = 0;
     std::exception_ptr failure;
     void Clear();
+  };
+  // One row read, before it goes into a block.
+  struct TStaged {
+    TRow row;
+    std::vector<TCell> cells; // offsets into bytes
+    std::string bytes;
     uint32_t Add(std::string_view text);
   };
 
@@ -102,6 +120,7 @@ private:
 
   TDataReader &reader_;
   const int columns_;
+  TValuePreparer *preparer_ = nullptr;
   const size_t rowsPerBlock_;
   std::vector<std::unique_ptr<TBlock>> blocks_;
 

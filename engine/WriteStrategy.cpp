@@ -192,54 +192,92 @@ void TParamBinder::Reset(TSqlCreator &creator, const TDBHelper &helper) {
     kinds_.push_back(creator.GetFieldKind(i));
 }
 
+void TParamBinder::SetParam(TDBParam &param, const TPreparedValue &v, bool byRef) {
+  switch (v.kind) {
+  case TParamValueKind::Null: param.SetNull(); break;
+  case TParamValueKind::Int64: param.SetInt64(v.i); break;
+  case TParamValueKind::UInt64: param.SetUInt64(v.u); break;
+  case TParamValueKind::Double: param.SetDouble(v.d); break;
+  case TParamValueKind::Text:
+    if (byRef)
+      param.SetTextRef(v.bytes);
+    else
+      param.SetText(v.bytes);
+    break;
+  case TParamValueKind::Blob:
+    if (byRef)
+      param.SetBlobRef(v.bytes);
+    else
+      param.SetBlob(v.bytes);
+    break;
+  }
+}
+
+void TParamBinder::AppendDateTrace(std::string &trace, int column, std::string_view text) const {
+  trace += creator_->GetFieldName(size_t(column));
+  trace += "=>\"";
+  trace += TrimView(text);
+  trace += "\"    ";
+}
+
 void TParamBinder::Bind(TDBParam &param, int column, TFieldValue value, std::string *dateTrace) {
   param.Clear();
-  const TFieldType kind = size_t(column) < kinds_.size() ? kinds_[size_t(column)] : TFieldType::ftUnknown;
-  param.SetDataType(kind);
+  param.SetDataType(KindAt(column));
+  TPreparedValue v;
+  try {
+    Convert(column, value, v);
+  } catch (...) {
+    if (v.dated && dateTrace) AppendDateTrace(*dateTrace, column, value.Text());
+    throw;
+  }
+  if (v.dated && dateTrace) AppendDateTrace(*dateTrace, column, value.Text());
+  SetParam(param, v, false);
+}
+
+void TParamBinder::Convert(int column, TFieldValue value, TPreparedValue &out) {
+  out = TPreparedValue();
+  const TFieldType kind = KindAt(column);
   if (value.IsNull()) return;
   std::string_view raw = value.Text();
   if (IsNullText(raw) || creator_->IsNullValueAt(size_t(column), raw)) return;
   if (IsBlobKind(kind) || kind == TFieldType::ftBytes) {
     // The same bytes: hexadecimal texts of binary sources are decoded back.
+    out.kind = TParamValueKind::Blob;
     if (value.IsHexBytes() && DecodeHex(raw, bytes_))
-      param.SetBlob(bytes_);
+      out.bytes = bytes_, out.scratch = true;
     else
-      param.SetBlob(raw);
+      out.bytes = raw;
     return;
   }
   if (IsMemoKind(kind)) {
-    param.SetText(raw);
+    out.kind = TParamValueKind::Text, out.bytes = raw;
     return;
   }
   if (IsIntegerKind(kind)) {
-    BindInteger(param, column, raw);
+    ConvertInteger(out, column, raw);
     return;
   }
   if (kind == TFieldType::ftBoolean) {
-    if (!raw.empty() && !SameText(raw, "N/A")) param.SetBool(StrToBoolDef(TrimView(raw), false));
+    if (!raw.empty() && !SameText(raw, "N/A"))
+      out.kind = TParamValueKind::Int64, out.i = StrToBoolDef(TrimView(raw), false) ? 1 : 0;
     return;
   }
   if (IsFloatKind(kind) || IsDecimalKind(kind)) {
-    BindFloat(param, column, raw);
+    ConvertFloat(out, column, raw);
     return;
   }
   if (IsDateTimeKind(kind)) {
+    out.dated = true;
     text_.assign(TrimView(raw));
-    if (dateTrace) {
-      *dateTrace += creator_->GetFieldName(size_t(column));
-      *dateTrace += "=>\"";
-      *dateTrace += text_;
-      *dateTrace += "\"    ";
-    }
     lower_.assign(text_);
     for (char &c : lower_)
       if (c >= 'A' && c <= 'Z') c = char(c + ('a' - 'A'));
     if (TSqlCreator::IsNullDate(lower_)) return;
     creator_->FormatDateValueTo(size_t(column), text_, number_);
-    param.SetText(number_);
+    out.kind = TParamValueKind::Text, out.bytes = number_, out.scratch = true;
     return;
   }
-  param.SetText(raw);
+  out.kind = TParamValueKind::Text, out.bytes = raw;
 }
 
 // The number text of a numeric value (number): trimmed, the part between "(" and ")" when
@@ -263,15 +301,15 @@ bool TParamBinder::NumberText(int column, std::string_view text, std::string_vie
   return true;
 }
 
-void TParamBinder::BindInteger(TDBParam &param, int column, std::string_view text) {
+void TParamBinder::ConvertInteger(TPreparedValue &out, int column, std::string_view text) {
   std::string_view t, number;
   if (!NumberText(column, text, t, number)) return;
   int64_t i = 0;
   uint64_t u = 0;
   if (ParseInt64(number, i)) {
-    param.SetInt64(i);
+    out.kind = TParamValueKind::Int64, out.i = i;
   } else if (!numericTextBecomesDouble_ && ParseUInt64(number, u)) {
-    param.SetUInt64(u);
+    out.kind = TParamValueKind::UInt64, out.u = u;
   } else if (TNumberFormatParser::IsPlainNumber(number)) {
     // A whole number beyond the signed 64 bits, or a fraction: as a floating-point number
     // when a double holds it exactly, else as its exact text. A database that turns such a
@@ -279,17 +317,17 @@ void TParamBinder::BindInteger(TDBParam &param, int column, std::string_view tex
     double d = 0;
     bool exact = false;
     if (ParseDouble(number, d, &exact) && exact)
-      param.SetDouble(d);
+      out.kind = TParamValueKind::Double, out.d = d;
     else if (numericTextBecomesDouble_)
       RaiseInexact(column, number);
     else
-      param.SetText(number);
+      SetNumberText(out, number);
   } else {
     throw Error("'" + std::string(t) + "' is not a valid integer value");
   }
 }
 
-void TParamBinder::BindFloat(TDBParam &param, int column, std::string_view text) {
+void TParamBinder::ConvertFloat(TPreparedValue &out, int column, std::string_view text) {
   std::string_view t, number;
   if (!NumberText(column, text, t, number)) return;
   const TFieldType kind = kinds_[size_t(column)];
@@ -302,18 +340,24 @@ void TParamBinder::BindFloat(TDBParam &param, int column, std::string_view text)
   // numeric affinity), the value fails.
   const bool anyDouble = IsFloatKind(kind);
   if (IsDecimalKind(kind) && ParseInt64(number, i)) {
-    param.SetInt64(i);
+    out.kind = TParamValueKind::Int64, out.i = i;
   } else if (const bool anyFits = anyDouble || FewDigits(number);
              TNumberFormatParser::IsPlainNumber(number) && ParseDouble(number, d, anyFits ? nullptr : &exact)) {
     if (anyFits || exact)
-      param.SetDouble(d);
+      out.kind = TParamValueKind::Double, out.d = d;
     else if (numericTextBecomesDouble_)
       RaiseInexact(column, number);
     else
-      param.SetText(number);
+      SetNumberText(out, number);
   } else {
     throw Error("'" + std::string(t) + "' is not a valid floating point value");
   }
+}
+
+void TParamBinder::SetNumberText(TPreparedValue &out, std::string_view number) {
+  out.kind = TParamValueKind::Text;
+  out.bytes = number;
+  out.scratch = number.data() == number_.data();
 }
 
 void TParamBinder::RaiseInexact(int column, std::string_view number) const {
@@ -365,6 +409,35 @@ void TOneByOneExecutor::SetValue(int64_t, int column, TFieldValue value) {
   } catch (const std::exception &e) {
     throw Error("TOneByOneExecutor.SetValue " + ColumnName(column) + "\r\n" + e.what(), ErrorKind::SetValue);
   }
+}
+
+namespace {
+
+// The strategy's binder, copied with its buffers of its own.
+class TBinderPreparer : public TValuePreparer {
+public:
+  explicit TBinderPreparer(const TParamBinder &binder) : binder_(binder) {}
+  void Prepare(int column, TFieldValue value, TPreparedValue &out) override { binder_.Convert(column, value, out); }
+
+private:
+  TParamBinder binder_;
+};
+
+} // namespace
+
+std::unique_ptr<TValuePreparer> TOneByOneExecutor::CreateValuePreparer() {
+  return std::make_unique<TBinderPreparer>(binder_);
+}
+
+void TOneByOneExecutor::SetPreparedValue(int64_t, int column, TFieldValue value, const TPreparedValue &prepared) {
+  CheckColumn(column);
+  if (prepared.dated) binder_.AppendDateTrace(dateTrace_, column, value.Text());
+  if (prepared.failed)
+    throw Error("TOneByOneExecutor.SetValue " + ColumnName(column) + "\r\n" + std::string(prepared.bytes),
+                ErrorKind::SetValue);
+  TDBParam &param = *params_[size_t(column)];
+  param.SetDataType(binder_.KindAt(column));
+  TParamBinder::SetParam(param, prepared, true);
 }
 
 void TOneByOneExecutor::WriteRecord(int64_t row) {

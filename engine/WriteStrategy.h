@@ -15,6 +15,7 @@
 #include "db/access/DBConnection.h"
 #include "db/access/DBTransaction.h"
 #include "db/access/FieldValue.h"
+#include "engine/PreparedValue.h"
 #include "engine/WriteHooks.h"
 
 namespace tabuvert {
@@ -50,6 +51,15 @@ public:
   virtual int64_t CommittedRows() const { return -1; }
   virtual void WriteRecord(int64_t row) = 0;
   virtual void SetValue(int64_t row, int column, TFieldValue value) = 0;
+  // A converter of values for SetPreparedValue, to be used on another thread while the item's
+  // rows are written; nullptr: the strategy takes only SetValue.
+  virtual std::unique_ptr<TValuePreparer> CreateValuePreparer() { return nullptr; }
+  // SetValue with the value as that converter gave it; its bytes stay valid until the row
+  // is written.
+  virtual void SetPreparedValue(int64_t row, int column, TFieldValue value, const TPreparedValue &prepared) {
+    (void)prepared;
+    SetValue(row, column, value);
+  }
   // Keeps the query (not owned).
   virtual void SetDataSet(TDBQuery *query) { query_ = query; }
 
@@ -80,20 +90,32 @@ std::unique_ptr<TDBWriteExecutor> CreateWriteExecutor(const std::string &strateg
 class TParamBinder {
 public:
   void Reset(TSqlCreator &creator, const TDBHelper &helper);
-  // Raises the conversion error's message; the caller prefixes it.
+  // Sets the parameter to the column's value (a copy of its bytes); a value that reaches the
+  // date conversion adds "<column>=>\"<text>\"    " to dateTrace. Raises the conversion
+  // error's message; the caller prefixes it.
   void Bind(TDBParam &param, int column, TFieldValue value, std::string *dateTrace);
+  // The column's value as Bind would set it; its bytes view the value or this binder's
+  // buffers (scratch), valid until the next Convert. Raises as Bind.
+  void Convert(int column, TFieldValue value, TPreparedValue &out);
+  // Sets the parameter to a converted value; byRef: the parameter views its bytes.
+  static void SetParam(TDBParam &param, const TPreparedValue &value, bool byRef);
+  void AppendDateTrace(std::string &trace, int column, std::string_view text) const;
+  TFieldType KindAt(int column) const {
+    return size_t(column) < kinds_.size() ? kinds_[size_t(column)] : TFieldType::ftUnknown;
+  }
 
 private:
   bool NumberText(int column, std::string_view text, std::string_view &t, std::string_view &number);
-  void BindInteger(TDBParam &param, int column, std::string_view text);
-  void BindFloat(TDBParam &param, int column, std::string_view text);
+  void ConvertInteger(TPreparedValue &out, int column, std::string_view text);
+  void ConvertFloat(TPreparedValue &out, int column, std::string_view text);
+  void SetNumberText(TPreparedValue &out, std::string_view number);
   // A number the target would keep only as an altered double: the value fails.
   [[noreturn]] void RaiseInexact(int column, std::string_view number) const;
 
   TSqlCreator *creator_ = nullptr;
   std::vector<TFieldType> kinds_;
   bool numericTextBecomesDouble_ = false;     // the helper's NumericTextBecomesDouble
-  std::string text_, lower_, number_, bytes_; // reused, so that binding a value does not allocate
+  std::string text_, lower_, number_, bytes_; // reused, so that converting a value does not allocate
 };
 
 class TOneByOneExecutor : public TDBWriteExecutor {
@@ -115,6 +137,9 @@ public:
   // Abort. Any other failure is the row's: the transaction goes on.
   void WriteRecord(int64_t row) override;
   void SetValue(int64_t row, int column, TFieldValue value) override;
+  std::unique_ptr<TValuePreparer> CreateValuePreparer() override;
+  // A failed conversion raises as SetValue would.
+  void SetPreparedValue(int64_t row, int column, TFieldValue value, const TPreparedValue &prepared) override;
   const std::string &DateTrace() const { return dateTrace_; }
   // Rows between two commits; 0: one commit when the item ends.
   int CommitInterval() const { return batchSize_; }

@@ -24,7 +24,7 @@ std::string TDBParam::AsText() const {
     return std::string(buf, r.ptr);
   }
   case TParamValueKind::Text:
-  case TParamValueKind::Blob: return bytes_;
+  case TParamValueKind::Blob: return std::string(Bytes());
   }
   return {};
 }

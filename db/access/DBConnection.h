@@ -44,13 +44,22 @@ public:
   void SetUInt64(uint64_t v) { kind_ = TParamValueKind::UInt64, u_ = v; }
   void SetDouble(double v) { kind_ = TParamValueKind::Double, d_ = v; }
   void SetBool(bool v) { SetInt64(v ? 1 : 0); }
-  void SetText(std::string_view v) { kind_ = TParamValueKind::Text, bytes_.assign(v.data(), v.size()); }
-  void SetBlob(std::string_view bytes) { kind_ = TParamValueKind::Blob, bytes_.assign(bytes.data(), bytes.size()); }
+  void SetText(std::string_view v) { kind_ = TParamValueKind::Text, ref_ = nullptr, bytes_.assign(v.data(), v.size()); }
+  void SetBlob(std::string_view bytes) {
+    kind_ = TParamValueKind::Blob, ref_ = nullptr, bytes_.assign(bytes.data(), bytes.size());
+  }
+  // The value viewed where it is, not copied: the caller keeps it unchanged until the
+  // statement ran and the parameter is set again.
+  void SetTextRef(std::string_view v) { kind_ = TParamValueKind::Text, ref_ = v.data(), refSize_ = v.size(); }
+  void SetBlobRef(std::string_view bytes) {
+    kind_ = TParamValueKind::Blob, ref_ = bytes.data(), refSize_ = bytes.size();
+  }
 
   int64_t Int64Value() const { return i_; }
   uint64_t UInt64Value() const { return u_; }
   double DoubleValue() const { return d_; }
-  const std::string &Bytes() const { return bytes_; } // the Text or Blob value
+  // The Text or Blob value.
+  std::string_view Bytes() const { return ref_ ? std::string_view(ref_, refSize_) : std::string_view(bytes_); }
   // The value as text (for messages): "NULL", numbers in decimal, text and bytes as they are.
   std::string AsText() const;
 
@@ -62,6 +71,8 @@ private:
   uint64_t u_ = 0;
   double d_ = 0;
   std::string bytes_;
+  const char *ref_ = nullptr; // SetTextRef, SetBlobRef: the value is viewed here
+  size_t refSize_ = 0;
 };
 
 // One column of an open result. The value of the current row is a view into the row

@@ -36,6 +36,30 @@ using tabuvert::test::TMemoryReader;
 
 namespace {
 
+class TTextPreparer : public TValuePreparer {
+public:
+  void Prepare(int, TFieldValue value, TPreparedValue &out) override {
+    out = TPreparedValue();
+    std::string_view t = value.Text();
+    if (value.IsNull()) return;
+    if (t == "BADSET") throw Error("'BADSET' is not an integer");
+    if (!t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos) {
+      out.kind = TParamValueKind::Int64, out.i = std::stoll(std::string(t));
+      return;
+    }
+    out.kind = TParamValueKind::Text;
+    if (t.find('"') != std::string_view::npos) {
+      scratch_.assign(t);
+      out.bytes = scratch_, out.scratch = true;
+    } else {
+      out.bytes = t;
+    }
+  }
+
+private:
+  std::string scratch_;
+};
+
 // Keeps every written record as "v1|v2|..." (null as "<null>"). SetValue fails on the text
 // "BADSET"; Write fails when a record holds a null in a column named "*nn".
 class TRecordingWriter : public TDataWriter {
@@ -66,6 +90,25 @@ public:
   void Write() override {
     if (nullInNotNull_) throw Error("NOT NULL constraint failed: t." + *nullInNotNull_, ErrorKind::Write);
     written.push_back(line_);
+  }
+  // With prepares, the values reach the writer converted on the reading thread: whole
+  // numbers as integers, texts with a quote copied into the converter's buffer, other texts
+  // as views of the value; "BADSET" fails there. They are written as SetValue writes them.
+  bool prepares = false;
+  int preparedValues = 0;
+  std::unique_ptr<TValuePreparer> CreateValuePreparer() override {
+    return prepares ? std::make_unique<TTextPreparer>() : nullptr;
+  }
+  void SetPreparedValue(int column, TFieldValue value, const TPreparedValue &p) override {
+    ++preparedValues;
+    if (p.failed) throw Error(std::string(p.bytes), ErrorKind::SetValue);
+    if (p.kind == TParamValueKind::Null && names_.at(size_t(column)).ends_with("nn"))
+      nullInNotNull_ = names_[size_t(column)];
+    std::string text = p.kind == TParamValueKind::Null    ? std::string("<null>")
+                       : p.kind == TParamValueKind::Int64 ? std::to_string(p.i)
+                                                          : std::string(p.bytes);
+    EXPECT_EQ(p.kind == TParamValueKind::Null ? std::string("<null>") : value.ToString(), text);
+    line_ += (column ? "|" : "") + text;
   }
   std::string GetDescription() override { return "To Table: t"; }
   void InitBySourceTableStruct(const TTableStruct &source) override { sourceStruct = source; }
@@ -508,7 +551,7 @@ struct Faults {
 };
 
 Outcome RunOnce(const std::string &badFile, int rows, const Faults &faults, int errorsToAllow, int skip, int load,
-                int blocks) {
+                int blocks, bool prepares = false) {
   std::vector<Row> data;
   for (int i = 1; i <= rows; ++i) {
     std::optional<std::string> v = faults.set.count(i) ? "BADSET" : "v" + std::to_string(i);
@@ -520,6 +563,7 @@ Outcome RunOnce(const std::string &badFile, int rows, const Faults &faults, int 
   for (int r : faults.read)
     reader.failingReads.insert({r, 1});
   TRecordingWriter writer({"id", "vnn", "note"});
+  writer.prepares = prepares;
   ItemRun run(&reader, &writer);
   run.loop.SetReadAhead(blocks, 3);
   run.misc.ErrorsToAllow = errorsToAllow;
@@ -535,6 +579,7 @@ Outcome RunOnce(const std::string &badFile, int rows, const Faults &faults, int 
   o.total = run.Status().Total, o.converted = run.Status().Converted, o.errors = run.Status().Errors;
   o.badFile = FileExists(badFile) ? ReadFileBytes(badFile) : "<none>";
   o.log = WithoutTimes(log.Text());
+  if (prepares && !o.written.empty()) EXPECT_GT(writer.preparedValues, 0);
   return o;
 }
 
@@ -560,15 +605,16 @@ TEST_F(LoopTest, ReadingAheadChangesNothingButTheThread) {
     SCOPED_TRACE(c.name);
     Outcome serial = RunOnce(Bad(), c.rows, c.faults, c.errorsToAllow, c.skip, c.load, 0);
     EXPECT_EQ(serial.errors > 0, !c.faults.set.empty() || !c.faults.write.empty() || !c.faults.read.empty());
-    for (int blocks : {2, 8}) {
-      SCOPED_TRACE(std::to_string(blocks) + " blocks");
-      Outcome ahead = RunOnce(Bad(), c.rows, c.faults, c.errorsToAllow, c.skip, c.load, blocks);
-      EXPECT_EQ(ahead.written, serial.written);
-      EXPECT_EQ(ahead.errorTexts, serial.errorTexts);
-      EXPECT_EQ(ahead.log, serial.log);
-      EXPECT_EQ(ahead.badFile, serial.badFile);
-      EXPECT_TRUE(ahead == serial);
-    }
+    for (int blocks : {2, 8})
+      for (bool prepares : {false, true}) {
+        SCOPED_TRACE(std::to_string(blocks) + " blocks" + (prepares ? ", values converted ahead" : ""));
+        Outcome ahead = RunOnce(Bad(), c.rows, c.faults, c.errorsToAllow, c.skip, c.load, blocks, prepares);
+        EXPECT_EQ(ahead.written, serial.written);
+        EXPECT_EQ(ahead.errorTexts, serial.errorTexts);
+        EXPECT_EQ(ahead.log, serial.log);
+        EXPECT_EQ(ahead.badFile, serial.badFile);
+        EXPECT_TRUE(ahead == serial);
+      }
   }
 }
 

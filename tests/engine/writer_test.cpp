@@ -22,6 +22,7 @@
 #include "platform/FileUtil.h"
 #include "platform/Locale.h"
 #include "support/DBConnect.h"
+#include "support/LogCapture.h"
 #include "support/PeakMemory.h"
 #include "support/TestSupport.h"
 
@@ -76,9 +77,33 @@ protected:
   void WriteRow(const std::vector<TFieldValue> &values) {
     writer->BeginRecord();
     for (size_t i = 0; i < values.size(); ++i)
-      writer->SetValue(int(i), values[i]);
+      SetOne(int(i), values[i]);
     writer->Write();
   }
+  // SetValue, or with convertAhead, the value converted by the writer's preparer and handed
+  // over as the record loop reading ahead does (its bytes kept until the row is written).
+  void SetOne(int column, TFieldValue value) {
+    if (!convertAhead) {
+      writer->SetValue(column, value);
+      return;
+    }
+    if (!preparer) preparer = writer->CreateValuePreparer();
+    ASSERT_NE(preparer, nullptr);
+    TPreparedValue p;
+    std::string &kept = keptBytes[size_t(column) % keptBytes.size()];
+    try {
+      preparer->Prepare(column, value, p);
+      kept.assign(p.bytes);
+    } catch (const std::exception &e) {
+      p.failed = true;
+      kept = e.what();
+    }
+    if (p.scratch || p.failed) p.bytes = kept;
+    writer->SetPreparedValue(column, value, p);
+  }
+  bool convertAhead = false;
+  std::unique_ptr<TValuePreparer> preparer;
+  std::vector<std::string> keptBytes = std::vector<std::string>(64);
   void WriteRows(int64_t from, int64_t to) {
     for (int64_t i = from; i < to; ++i) {
       std::string v = std::to_string(i);
@@ -141,24 +166,30 @@ TEST_F(SqliteWriterTest, EveryKindBindsItsExactValue) {
       {"boolean", "false", "integer", "0"},
       {"boolean", "N/A", "null", std::nullopt},
   };
-  std::string create = "create table k (";
-  for (size_t i = 0; i < cases.size(); ++i)
-    create += (i ? ", c" : "c") + std::to_string(i) + " " + cases[i].type;
-  Writer(create + ")");
-  writer->BeforeWork();
-  std::vector<TFieldValue> values;
-  for (const Case &k : cases)
-    values.push_back(k.value);
-  WriteRow(values);
-  writer->AfterWork();
-  std::string select = "select ";
-  for (size_t i = 0; i < cases.size(); ++i)
-    select += (i ? ", typeof(c" : "typeof(c") + std::to_string(i) + "), c" + std::to_string(i);
-  Row got = Rows(*observer, select + " from k")[0];
-  for (size_t i = 0; i < cases.size(); ++i) {
-    SCOPED_TRACE(cases[i].type + " <" + cases[i].value.ToString() + ">");
-    EXPECT_EQ(got[2 * i], cases[i].typeOf);
-    EXPECT_EQ(got[2 * i + 1], cases[i].text);
+  for (bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "converted ahead" : "set");
+    convertAhead = ahead;
+    preparer.reset();
+    conn->ExecSQL("drop table if exists k");
+    std::string create = "create table k (";
+    for (size_t i = 0; i < cases.size(); ++i)
+      create += (i ? ", c" : "c") + std::to_string(i) + " " + cases[i].type;
+    Writer(create + ")");
+    writer->BeforeWork();
+    std::vector<TFieldValue> values;
+    for (const Case &k : cases)
+      values.push_back(k.value);
+    WriteRow(values);
+    writer->AfterWork();
+    std::string select = "select ";
+    for (size_t i = 0; i < cases.size(); ++i)
+      select += (i ? ", typeof(c" : "typeof(c") + std::to_string(i) + "), c" + std::to_string(i);
+    Row got = Rows(*observer, select + " from k")[0];
+    for (size_t i = 0; i < cases.size(); ++i) {
+      SCOPED_TRACE(cases[i].type + " <" + cases[i].value.ToString() + ">");
+      EXPECT_EQ(got[2 * i], cases[i].typeOf);
+      EXPECT_EQ(got[2 * i + 1], cases[i].text);
+    }
   }
 }
 
@@ -172,23 +203,26 @@ TEST_F(SqliteWriterTest, NumberColumnsRefuseValuesTheyWouldAlter) {
       {"numeric(30,2)", "12345678901234567890.12"}, {"decimal(65,30)", "12345678901234567890.123456789012345678"},
       {"numeric", "0.1234567890123456789"},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.type + " " + c.value);
-    conn->ExecSQL("drop table if exists n");
-    Writer("create table n (v " + c.type + ")");
-    writer->BeforeWork();
-    writer->BeginRecord();
-    try {
-      writer->SetValue(0, TFieldValue(c.value));
-      ADD_FAILURE() << "no error";
-    } catch (const Error &e) {
-      EXPECT_NE(std::string(e.what()).find("Column v: the value " + c.value + " would be stored altered"),
-                std::string::npos)
-          << e.what();
+  for (const Case &c : cases)
+    for (bool ahead : {false, true}) {
+      SCOPED_TRACE(c.type + " " + c.value + (ahead ? " converted ahead" : ""));
+      convertAhead = ahead;
+      preparer.reset();
+      conn->ExecSQL("drop table if exists n");
+      Writer("create table n (v " + c.type + ")");
+      writer->BeforeWork();
+      writer->BeginRecord();
+      try {
+        SetOne(0, TFieldValue(c.value));
+        ADD_FAILURE() << "no error";
+      } catch (const Error &e) {
+        EXPECT_NE(std::string(e.what()).find("Column v: the value " + c.value + " would be stored altered"),
+                  std::string::npos)
+            << e.what();
+      }
+      writer->AfterWork();
+      EXPECT_EQ(Rows(*observer, "select count(*) from n")[0][0], "0");
     }
-    writer->AfterWork();
-    EXPECT_EQ(Rows(*observer, "select count(*) from n")[0][0], "0");
-  }
 }
 
 TEST_F(SqliteWriterTest, FloatingPointTextsAreReadWithTheCLocaleWhateverTheUserLocale) {
@@ -205,18 +239,47 @@ TEST_F(SqliteWriterTest, FloatingPointTextsAreReadWithTheCLocaleWhateverTheUserL
 }
 
 TEST_F(SqliteWriterTest, ConversionErrorsNameTheColumn) {
-  Writer("create table e (n integer, f real)");
-  writer->BeforeWork();
-  writer->BeginRecord();
-  try {
-    writer->SetValue(0, "12abc");
-    FAIL();
-  } catch (const Error &e) {
-    EXPECT_EQ(e.kind(), ErrorKind::SetValue);
-    EXPECT_EQ(e.message(), "TOneByOneExecutor.SetValue n\r\n'12abc' is not a valid integer value");
+  for (bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "converted ahead" : "set");
+    convertAhead = ahead;
+    preparer.reset();
+    conn->ExecSQL("drop table if exists e");
+    Writer("create table e (n integer, f real)");
+    writer->BeforeWork();
+    writer->BeginRecord();
+    try {
+      SetOne(0, "12abc");
+      FAIL();
+    } catch (const Error &e) {
+      EXPECT_EQ(e.kind(), ErrorKind::SetValue);
+      EXPECT_EQ(e.message(), "TOneByOneExecutor.SetValue n\r\n'12abc' is not a valid integer value");
+    }
+    EXPECT_THROW(SetOne(1, "x1"), Error);
+    writer->AfterWork();
   }
-  EXPECT_THROW(writer->SetValue(1, "x1"), Error);
-  writer->AfterWork();
+}
+
+// A row the database refuses logs the texts of its dates, also when its values were converted
+// ahead; the row after it starts a trace of its own.
+TEST_F(SqliteWriterTest, ARefusedRowLogsItsDates) {
+  for (bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "converted ahead" : "set");
+    convertAhead = ahead;
+    preparer.reset();
+    conn->ExecSQL("drop table if exists d");
+    Writer("create table d (n integer primary key, at datetime, day date)");
+    writer->BeforeWork();
+    WriteRow({"1", " 2024-01-02 03:04:05", "2024-01-02"});
+    LogCapture log(LogLevel::Error);
+    EXPECT_THROW(WriteRow({"1", "2024-02-03 04:05:06 ", TFieldValue::Null()}), Error);
+    WriteRow({"2", "2024-03-04", "-"});
+    writer->AfterWork();
+    EXPECT_EQ(log.Text().find("All Date"), log.Text().rfind("All Date")) << log.Text();
+    EXPECT_NE(log.Text().find("In TUniDBWriter.Write, All Date: at=>\"2024-02-03 04:05:06\"    "), std::string::npos)
+        << log.Text();
+    EXPECT_EQ(Rows(*observer, "select n, at, day from d order by n"),
+              (std::vector<Row>{{"1", "2024-01-02 03:04:05", "2024-01-02"}, {"2", "2024-03-04", std::nullopt}}));
+  }
 }
 
 TEST_F(SqliteWriterTest, CommitsEveryThousandRowsAndAtTheEnd) {
