@@ -5,6 +5,7 @@
 #include <cassert>
 #include <charconv>
 #include <memory>
+#include <mutex>
 #include <set>
 
 #include "db/access/DBConnection.h"
@@ -99,6 +100,10 @@ public:
   void Connect() override {
     if (db_) return;
     if (Database().empty()) throw Error("Database file name is empty", ErrorKind::Connect);
+    // The library keeps no memory statistics (nothing here reads them): each of its
+    // allocations would otherwise take a process-wide lock. Only possible before its first use.
+    static std::once_flag configured;
+    std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     sqlite3 *raw = nullptr;
     int rc = sqlite3_open_v2(Database().c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     DbPtr db(raw); // also a failed open gives a handle (with its message) to close
@@ -271,7 +276,7 @@ private:
   void Bind() {
     sqlite3_stmt *stmt = stmt_.get();
     assert(stmt);
-    sqlite3_reset(stmt);
+    if (sqlite3_stmt_busy(stmt)) sqlite3_reset(stmt); // executing resets it after each run
     const std::vector<size_t> &places = ParamPlaces();
     // Each place has its marker ("?" at the place's position); a text without places may
     // hold markers of its own, which then stay NULL.
