@@ -10,6 +10,7 @@
 
 #include "db/access/DBConnection.h"
 #include "db/access/FieldKinds.h"
+#include "db/access/SqliteWalVfs.h"
 #include "platform/Error.h"
 #include "platform/StrUtil.h"
 
@@ -103,7 +104,10 @@ public:
     // The library keeps no memory statistics (nothing here reads them): each of its
     // allocations would otherwise take a process-wide lock. Only possible before its first use.
     static std::once_flag configured;
-    std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+    std::call_once(configured, [] {
+      sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+      RegisterSqliteWalVfs();
+    });
     sqlite3 *raw = nullptr;
     int rc = sqlite3_open_v2(Database().c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     DbPtr db(raw); // also a failed open gives a handle (with its message) to close
