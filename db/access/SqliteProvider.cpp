@@ -109,7 +109,10 @@ public:
       RegisterSqliteWalVfs();
     });
     sqlite3 *raw = nullptr;
-    int rc = sqlite3_open_v2(Database().c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // Option "Vfs": the SQLite VFS by name (empty: the default one).
+    const std::string vfs = SpecificOptions().Value("Vfs");
+    int rc = sqlite3_open_v2(Database().c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             vfs.empty() ? nullptr : vfs.c_str());
     DbPtr db(raw); // also a failed open gives a handle (with its message) to close
     if (rc != SQLITE_OK) {
       std::string msg = db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc);

@@ -300,9 +300,88 @@ const sqlite3_io_methods kWalMethods = {
     PlainUnfetch,
 };
 
+// Main database files of the checkpointing VFS: the pages a checkpoint copies are gathered
+// like the WAL's frames; they go out before any other operation on the file (its sync, which
+// a checkpoint runs before it records what it copied, above all) and on the wal-index.
+int DbWrite(sqlite3_file *f, const void *p, int n, sqlite3_int64 at) {
+  TShimFile *s = Shim(f);
+  std::lock_guard<std::mutex> guard(s->lock);
+  if (s->failed != SQLITE_OK) return s->failed;
+  const bool extends = s->buffer.empty() || at == s->bufferAt + sqlite3_int64(s->buffer.size());
+  if (!extends || s->buffer.size() + size_t(n) > kBufferBytes) {
+    int rc = s->Flush();
+    if (rc != SQLITE_OK) return rc;
+  }
+  if (size_t(n) >= kBufferBytes) return PlainWrite(f, p, n, at);
+  if (s->buffer.empty()) s->bufferAt = at;
+  s->buffer.append(static_cast<const char *>(p), size_t(n));
+  return SQLITE_OK;
+}
+int DbClose(sqlite3_file *f) {
+  int flushed;
+  {
+    TShimFile *s = Shim(f);
+    std::lock_guard<std::mutex> guard(s->lock);
+    flushed = s->Flush();
+  }
+  int rc = PlainClose(f);
+  return flushed != SQLITE_OK ? flushed : rc;
+}
+int DbRead(sqlite3_file *f, void *p, int n, sqlite3_int64 at) {
+  return AfterFlush(f, [&] { return PlainRead(f, p, n, at); });
+}
+int DbCheckReservedLock(sqlite3_file *f, int *out) {
+  return AfterFlush(f, [&] { return PlainCheckReservedLock(f, out); });
+}
+int DbShmMap(sqlite3_file *f, int page, int size, int extend, void volatile **p) {
+  return AfterFlush(f, [&] { return PlainShmMap(f, page, size, extend, p); });
+}
+int DbShmLock(sqlite3_file *f, int offset, int n, int flags) {
+  return AfterFlush(f, [&] { return PlainShmLock(f, offset, n, flags); });
+}
+void DbShmBarrier(sqlite3_file *f) {
+  TShimFile *s = Shim(f);
+  {
+    std::lock_guard<std::mutex> guard(s->lock);
+    if (s->failed == SQLITE_OK && s->Flush() != SQLITE_OK) {
+      s->failed = SQLITE_IOERR_WRITE;
+      s->buffer.clear();
+    }
+  }
+  PlainShmBarrier(f);
+}
+int DbShmUnmap(sqlite3_file *f, int deleteFlag) {
+  return AfterFlush(f, [&] { return PlainShmUnmap(f, deleteFlag); });
+}
+int DbUnfetch(sqlite3_file *f, sqlite3_int64 at, void *p) {
+  return AfterFlush(f, [&] { return PlainUnfetch(f, at, p); });
+}
+
+const sqlite3_io_methods kGatheredDbMethods = {
+    3,
+    DbClose,
+    DbRead,
+    DbWrite,
+    WalTruncate,
+    WalSync,
+    WalFileSize,
+    WalLock,
+    WalUnlock,
+    DbCheckReservedLock,
+    WalFileControl,
+    PlainSectorSize,
+    PlainDeviceCharacteristics,
+    DbShmMap,
+    DbShmLock,
+    DbShmBarrier,
+    DbShmUnmap,
+    WalFetch,
+    DbUnfetch,
+};
+
 size_t ShimBytes() { return (sizeof(TShimFile) + 15) & ~size_t(15); }
 
-int ShimOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *f, int flags, int *outFlags) {
+int OpenFile(sqlite3_filename name, sqlite3_file *f, int flags, int *outFlags, bool gatherDb) {
   auto *s = new (f) TShimFile();
   s->base.pMethods = nullptr;
   s->real = reinterpret_cast<sqlite3_file *>(reinterpret_cast<char *>(f) + ShimBytes());
@@ -330,9 +409,18 @@ int ShimOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *f, int flags, i
     std::lock_guard<std::mutex> guard(gWalsLock);
     gWals[s->database].insert(s);
   }
-  s->base.pMethods = s->wal ? &kWalMethods : &kPlainMethods;
+  const bool db = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+  s->base.pMethods = s->wal ? &kWalMethods : gatherDb && db ? &kGatheredDbMethods : &kPlainMethods;
   return SQLITE_OK;
 }
+
+int ShimOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *f, int flags, int *outFlags) {
+  return OpenFile(name, f, flags, outFlags, false);
+}
+int CheckpointOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *f, int flags, int *outFlags) {
+  return OpenFile(name, f, flags, outFlags, true);
+}
+sqlite3_vfs gCheckpointShim;
 
 // The VFS's own operations: the platform's, given the platform's VFS.
 int VfsDelete(sqlite3_vfs *, const char *name, int syncDir) { return gReal->xDelete(gReal, name, syncDir); }
@@ -386,6 +474,10 @@ void RegisterSqliteWalVfs() {
     gShim.xGetSystemCall = VfsGetSystemCall;
     gShim.xNextSystemCall = VfsNextSystemCall;
     sqlite3_vfs_register(&gShim, 1);
+    gCheckpointShim = gShim;
+    gCheckpointShim.zName = kSqliteCheckpointVfs;
+    gCheckpointShim.xOpen = CheckpointOpen;
+    sqlite3_vfs_register(&gCheckpointShim, 0);
   });
 }
 

@@ -6,4 +6,9 @@ namespace tabuvert {
 
 void RegisterSqliteWalVfs();
 
+// A further VFS, for a connection that only checkpoints a WAL database beside its writer (and
+// syncs the database at each checkpoint: synchronous NORMAL or FULL): it also gathers the
+// pages written into the database file. Chosen with the SQLite connection option "Vfs".
+inline constexpr const char *kSqliteCheckpointVfs = "tabuvert-checkpoint";
+
 } // namespace tabuvert

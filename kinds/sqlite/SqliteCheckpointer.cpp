@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "db/access/DBConnection.h"
+#include "db/access/SqliteWalVfs.h"
 
 namespace tabuvert {
 
@@ -11,7 +12,11 @@ TSqliteCheckpointer::TSqliteCheckpointer(const std::string &file, std::chrono::m
     : interval_(interval) {
   conn_ = TDBConnection::Create("SQLite");
   conn_->SetDatabase(file);
+  // Its writes into the database are gathered; each round syncs the database before it
+  // records what it copied.
+  conn_->SpecificOptions().SetValue("Vfs", kSqliteCheckpointVfs);
   conn_->Connect();
+  conn_->ExecSQL("pragma synchronous=full");
   // A round that meets the writer's lock gives way at once; the next one tries again.
   conn_->ExecSQL("pragma busy_timeout=0");
   thread_ = std::thread([this] { Run(); });

@@ -345,6 +345,16 @@ TEST(SqliteCheckpointerTest, CopiesCommittedPagesBesideTheWriter) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_GT(std::filesystem::file_size(path), before);
   EXPECT_GE(std::filesystem::file_size(path), uintmax_t(20000 * 200));
+  // Another process reads the file whole meanwhile.
+  std::string seen;
+  if (FILE *p =
+          popen(("sqlite3 -batch '" + path + "' 'pragma integrity_check; select count(*) from t' 2>&1").c_str(), "r")) {
+    char buf[256];
+    while (size_t n = fread(buf, 1, sizeof buf, p))
+      seen.append(buf, n);
+    pclose(p);
+  }
+  EXPECT_EQ(seen, "ok\n20000\n");
   checkpointer.Stop();
   EXPECT_GT(checkpointer.Rounds(), 0);
   EXPECT_EQ(checkpointer.Failure(), "");
