@@ -488,6 +488,7 @@ TEST(TaskWrapper, RunsOnTheScheduledDaysOnlyAndOneTimeTasksRemoveThemselves) {
   TScheduledTask once = cron.DailyJob("once today");
   once.Trigger.Kind = TTriggerKind::Once;
   once.Trigger.Start = today;
+  once.Trigger.Hour = 0, once.Trigger.Minute = 0; // earlier today at whatever time the test runs
   once.Parameters = {"50%", "it's"};
   EXPECT_NE(ErrorOf([&] { tasks.Create(once); }).find("A task that runs once must start later: "), std::string::npos);
   cron.SetText(CrontabWithTask(cron.Text(), once.Name, &once, TABUVERT_BINARY)); // as if made earlier today
