@@ -16,8 +16,9 @@ struct TConvertSettings {
   // value 50 defers to [Unload] ReadBuffer. Kept as read: values outside 1..65535 become 50
   // where a reader takes them (TDBConvertObjectFactory::FetchRowsFor).
   int ReadBuffer = 50;
-  // [DBRead] CountRows: readers count the source rows before reading them (default on).
-  // Off saves the server a pass over the source; the total is then known only at the end.
+  // [DBRead] CountRows: readers count the source rows for an output that shows the total
+  // (default on). Off saves the server a pass over the source; the total is then known only
+  // at the end, as it is for a run whose outputs show no total.
   bool CountRows = true;
   // [DBWrite] <kind>CommitCount ("SqliteCommitCount=1000"), by kind name in lower case: the
   // rows between two commits of a writer of that kind; 0 commits once, when the item ends.

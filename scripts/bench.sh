@@ -17,7 +17,8 @@
 #                               SqliteCommitCount; unset: both the default, 1000, and 0, one commit
 #                               at the end; set: that one only)
 #   TABUVERT_BENCH_COUNT_ROWS   tabuvert counts the source rows (config.ini [DBRead] CountRows;
-#                               unset: the default, 1; 0: no count)
+#                               unset: the default, 1; 0: no count); it counts only where its
+#                               output shows a total, and its output here is not a terminal
 # tabuvert runs with settings of its own (XDG_CONFIG_HOME in a temporary folder), so a user's
 # config.ini does not change the figures.
 # Starts the test servers (scripts/test-servers.sh) unless they run, and stops what it started.
