@@ -211,7 +211,8 @@ const sqlite3_io_methods kPlainMethods = {
     PlainUnfetch,
 };
 
-// WAL files: the buffer goes out before anything but an extending write.
+// Gathered files (WAL files; database files of the checkpointing VFS): the buffer goes out
+// before anything but an extending write.
 template <class F> int AfterFlush(sqlite3_file *f, F then) {
   TShimFile *s = Shim(f);
   std::lock_guard<std::mutex> guard(s->lock);
@@ -219,25 +220,28 @@ template <class F> int AfterFlush(sqlite3_file *f, F then) {
   return rc != SQLITE_OK ? rc : then();
 }
 
-int WalClose(sqlite3_file *f) {
-  TShimFile *s = Shim(f);
-  {
-    std::lock_guard<std::mutex> guard(gWalsLock);
-    auto at = gWals.find(s->database);
-    if (at != gWals.end()) {
-      at->second.erase(s);
-      if (at->second.empty()) gWals.erase(at);
-    }
-  }
+int GatheredClose(sqlite3_file *f) {
   int flushed;
   {
+    TShimFile *s = Shim(f);
     std::lock_guard<std::mutex> guard(s->lock);
     flushed = s->Flush();
   }
   int rc = PlainClose(f);
   return flushed != SQLITE_OK ? flushed : rc;
 }
-int WalRead(sqlite3_file *f, void *p, int n, sqlite3_int64 at) {
+int WalClose(sqlite3_file *f) {
+  {
+    std::lock_guard<std::mutex> guard(gWalsLock);
+    auto at = gWals.find(Shim(f)->database);
+    if (at != gWals.end()) {
+      at->second.erase(Shim(f));
+      if (at->second.empty()) gWals.erase(at);
+    }
+  }
+  return GatheredClose(f);
+}
+int GatheredRead(sqlite3_file *f, void *p, int n, sqlite3_int64 at) {
   return AfterFlush(f, [&] { return PlainRead(f, p, n, at); });
 }
 int WalWrite(sqlite3_file *f, const void *p, int n, sqlite3_int64 at) {
@@ -256,47 +260,47 @@ int WalWrite(sqlite3_file *f, const void *p, int n, sqlite3_int64 at) {
   s->buffer.append(reinterpret_cast<const char *>(p), size_t(n));
   return commit ? s->Flush() : SQLITE_OK;
 }
-int WalTruncate(sqlite3_file *f, sqlite3_int64 size) {
+int GatheredTruncate(sqlite3_file *f, sqlite3_int64 size) {
   return AfterFlush(f, [&] { return PlainTruncate(f, size); });
 }
-int WalSync(sqlite3_file *f, int flags) {
+int GatheredSync(sqlite3_file *f, int flags) {
   return AfterFlush(f, [&] { return PlainSync(f, flags); });
 }
-int WalFileSize(sqlite3_file *f, sqlite3_int64 *size) {
+int GatheredFileSize(sqlite3_file *f, sqlite3_int64 *size) {
   return AfterFlush(f, [&] { return PlainFileSize(f, size); });
 }
-int WalLock(sqlite3_file *f, int level) {
+int GatheredLock(sqlite3_file *f, int level) {
   return AfterFlush(f, [&] { return PlainLock(f, level); });
 }
-int WalUnlock(sqlite3_file *f, int level) {
+int GatheredUnlock(sqlite3_file *f, int level) {
   return AfterFlush(f, [&] { return PlainUnlock(f, level); });
 }
-int WalFileControl(sqlite3_file *f, int op, void *arg) {
+int GatheredFileControl(sqlite3_file *f, int op, void *arg) {
   return AfterFlush(f, [&] { return PlainFileControl(f, op, arg); });
 }
-int WalFetch(sqlite3_file *f, sqlite3_int64 at, int n, void **p) {
+int GatheredFetch(sqlite3_file *f, sqlite3_int64 at, int n, void **p) {
   return AfterFlush(f, [&] { return PlainFetch(f, at, n, p); });
 }
 
 const sqlite3_io_methods kWalMethods = {
     3,
     WalClose,
-    WalRead,
+    GatheredRead,
     WalWrite,
-    WalTruncate,
-    WalSync,
-    WalFileSize,
-    WalLock,
-    WalUnlock,
+    GatheredTruncate,
+    GatheredSync,
+    GatheredFileSize,
+    GatheredLock,
+    GatheredUnlock,
     PlainCheckReservedLock,
-    WalFileControl,
+    GatheredFileControl,
     PlainSectorSize,
     PlainDeviceCharacteristics,
     PlainShmMap,
     PlainShmLock,
     PlainShmBarrier,
     PlainShmUnmap,
-    WalFetch,
+    GatheredFetch,
     PlainUnfetch,
 };
 
@@ -316,19 +320,6 @@ int DbWrite(sqlite3_file *f, const void *p, int n, sqlite3_int64 at) {
   if (s->buffer.empty()) s->bufferAt = at;
   s->buffer.append(static_cast<const char *>(p), size_t(n));
   return SQLITE_OK;
-}
-int DbClose(sqlite3_file *f) {
-  int flushed;
-  {
-    TShimFile *s = Shim(f);
-    std::lock_guard<std::mutex> guard(s->lock);
-    flushed = s->Flush();
-  }
-  int rc = PlainClose(f);
-  return flushed != SQLITE_OK ? flushed : rc;
-}
-int DbRead(sqlite3_file *f, void *p, int n, sqlite3_int64 at) {
-  return AfterFlush(f, [&] { return PlainRead(f, p, n, at); });
 }
 int DbCheckReservedLock(sqlite3_file *f, int *out) {
   return AfterFlush(f, [&] { return PlainCheckReservedLock(f, out); });
@@ -359,23 +350,23 @@ int DbUnfetch(sqlite3_file *f, sqlite3_int64 at, void *p) {
 
 const sqlite3_io_methods kGatheredDbMethods = {
     3,
-    DbClose,
-    DbRead,
+    GatheredClose,
+    GatheredRead,
     DbWrite,
-    WalTruncate,
-    WalSync,
-    WalFileSize,
-    WalLock,
-    WalUnlock,
+    GatheredTruncate,
+    GatheredSync,
+    GatheredFileSize,
+    GatheredLock,
+    GatheredUnlock,
     DbCheckReservedLock,
-    WalFileControl,
+    GatheredFileControl,
     PlainSectorSize,
     PlainDeviceCharacteristics,
     DbShmMap,
     DbShmLock,
     DbShmBarrier,
     DbShmUnmap,
-    WalFetch,
+    GatheredFetch,
     DbUnfetch,
 };
 

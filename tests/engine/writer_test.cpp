@@ -101,6 +101,12 @@ protected:
     if (p.scratch || p.failed) p.bytes = kept;
     writer->SetPreparedValue(column, value, p);
   }
+  // Values set, or converted ahead, into a fresh table.
+  void Mode(bool ahead, const std::string &table) {
+    convertAhead = ahead;
+    preparer.reset();
+    conn->ExecSQL("drop table if exists " + table);
+  }
   bool convertAhead = false;
   std::unique_ptr<TValuePreparer> preparer;
   std::vector<std::string> keptBytes = std::vector<std::string>(64);
@@ -168,9 +174,7 @@ TEST_F(SqliteWriterTest, EveryKindBindsItsExactValue) {
   };
   for (bool ahead : {false, true}) {
     SCOPED_TRACE(ahead ? "converted ahead" : "set");
-    convertAhead = ahead;
-    preparer.reset();
-    conn->ExecSQL("drop table if exists k");
+    Mode(ahead, "k");
     std::string create = "create table k (";
     for (size_t i = 0; i < cases.size(); ++i)
       create += (i ? ", c" : "c") + std::to_string(i) + " " + cases[i].type;
@@ -206,9 +210,7 @@ TEST_F(SqliteWriterTest, NumberColumnsRefuseValuesTheyWouldAlter) {
   for (const Case &c : cases)
     for (bool ahead : {false, true}) {
       SCOPED_TRACE(c.type + " " + c.value + (ahead ? " converted ahead" : ""));
-      convertAhead = ahead;
-      preparer.reset();
-      conn->ExecSQL("drop table if exists n");
+      Mode(ahead, "n");
       Writer("create table n (v " + c.type + ")");
       writer->BeforeWork();
       writer->BeginRecord();
@@ -241,9 +243,7 @@ TEST_F(SqliteWriterTest, FloatingPointTextsAreReadWithTheCLocaleWhateverTheUserL
 TEST_F(SqliteWriterTest, ConversionErrorsNameTheColumn) {
   for (bool ahead : {false, true}) {
     SCOPED_TRACE(ahead ? "converted ahead" : "set");
-    convertAhead = ahead;
-    preparer.reset();
-    conn->ExecSQL("drop table if exists e");
+    Mode(ahead, "e");
     Writer("create table e (n integer, f real)");
     writer->BeforeWork();
     writer->BeginRecord();
@@ -264,9 +264,7 @@ TEST_F(SqliteWriterTest, ConversionErrorsNameTheColumn) {
 TEST_F(SqliteWriterTest, ARefusedRowLogsItsDates) {
   for (bool ahead : {false, true}) {
     SCOPED_TRACE(ahead ? "converted ahead" : "set");
-    convertAhead = ahead;
-    preparer.reset();
-    conn->ExecSQL("drop table if exists d");
+    Mode(ahead, "d");
     Writer("create table d (n integer primary key, at datetime, day date)");
     writer->BeforeWork();
     WriteRow({"1", " 2024-01-02 03:04:05", "2024-01-02"});
