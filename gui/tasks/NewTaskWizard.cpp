@@ -8,6 +8,7 @@
 #include "app/ShellWords.h"
 #include "gui/Ask.h"
 #include "gui/tasks/TaskAccountDlg.h"
+#include "gui/tasks/TaskWindows.h"
 #include "gui/tasks/TriggerPanel.h"
 #include "platform/Error.h"
 #include "platform/StrUtil.h"
@@ -53,15 +54,7 @@ TNewTaskWizard::TNewTaskWizard(TCrontabTasks &tasks, const std::string &presetAp
   connect(ui_->lbKinds, &QListWidget::currentRowChanged, this, &TNewTaskWizard::UpdateButtons);
   connect(trigger_, &TTriggerPanel::Changed, this, &TNewTaskWizard::UpdateButtons);
   connect(ui_->btnAccount, &QPushButton::clicked, this, &TNewTaskWizard::ShowAccountDetails);
-  connect(ui_->btnBrowse, &QPushButton::clicked, this, [this] {
-    TFileRequest r;
-    r.title = "Application";
-    r.filter = QtFilter("Programs and scripts (*.sh)|*.sh|All Files (*)|*");
-    r.directory = QFileInfo(ui_->edtApplication->text()).absolutePath().toStdString();
-    r.parent = this;
-    const std::string file = AskFileName(r);
-    if (!file.empty()) ui_->edtApplication->setText(QString::fromStdString(file));
-  });
+  connect(ui_->btnBrowse, &QPushButton::clicked, this, [this] { BrowseTaskApplication(this, ui_->edtApplication); });
   connect(ui_->btnBrowseDir, &QPushButton::clicked, this, [this] {
     if (auto dir = AskText(this, "Work Dir", "Folder the task starts in:"))
       ui_->edtWorkDir->setText(QString::fromStdString(*dir));

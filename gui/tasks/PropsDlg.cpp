@@ -9,6 +9,7 @@
 
 #include "app/ShellWords.h"
 #include "gui/Ask.h"
+#include "gui/tasks/TaskWindows.h"
 #include "gui/tasks/TriggerPanel.h"
 #include "platform/Error.h"
 #include "ui_PropsDlg.h"
@@ -48,15 +49,7 @@ TPropsDlg::TPropsDlg(TCrontabTasks &tasks, const TScheduledTask &task, QWidget *
   connect(ui_->btnsOkCancel, &QDialogButtonBox::accepted, this, &TPropsDlg::Save);
   connect(trigger_, &TTriggerPanel::Changed, this,
           [this] { ui_->btnsOkCancel->button(QDialogButtonBox::Ok)->setEnabled(trigger_->Complete()); });
-  connect(ui_->btnBrowse, &QPushButton::clicked, this, [this] {
-    TFileRequest r;
-    r.title = "Application";
-    r.filter = QtFilter("Programs and scripts (*.sh)|*.sh|All Files (*)|*");
-    r.directory = QFileInfo(ui_->edtApplication->text()).absolutePath().toStdString();
-    r.parent = this;
-    const std::string file = AskFileName(r);
-    if (!file.empty()) ui_->edtApplication->setText(QString::fromStdString(file));
-  });
+  connect(ui_->btnBrowse, &QPushButton::clicked, this, [this] { BrowseTaskApplication(this, ui_->edtApplication); });
   ui_->pcProps->setMinimumWidth(fontMetrics().horizontalAdvance(QString(60, 'x')));
   ui_->mmoComments->setMinimumHeight(fontMetrics().lineSpacing() * 6);
 }

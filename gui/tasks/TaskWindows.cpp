@@ -1,6 +1,8 @@
 #include "gui/tasks/TaskWindows.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QLineEdit>
 
 #include "app/BatchFileCreator.h"
 #include "app/ConvertApp.h"
@@ -41,6 +43,16 @@ void ShowCreateBatchFile(QWidget *parent, TDBObjectFactory &source, TDBObjectFac
 void ShowTaskScheduler(QWidget *parent) {
   TTaskListForm list(nullptr, parent);
   ExecDialog(list);
+}
+
+void BrowseTaskApplication(QWidget *parent, QLineEdit *edit) {
+  TFileRequest r;
+  r.title = "Application";
+  r.filter = QtFilter("Programs and scripts (*.sh)|*.sh|All Files (*)|*");
+  r.directory = QFileInfo(edit->text()).absolutePath().toStdString();
+  r.parent = parent;
+  const std::string file = AskFileName(r);
+  if (!file.empty()) edit->setText(QString::fromStdString(file));
 }
 
 } // namespace tabuvert

@@ -1,5 +1,6 @@
 #pragma once
 // The window face's entries for batch files and scheduled tasks.
+class QLineEdit;
 class QWidget;
 
 namespace tabuvert {
@@ -15,5 +16,8 @@ void RemoveTaskWindows();
 void ShowCreateBatchFile(QWidget *parent, TDBObjectFactory &source, TDBObjectFactory &target);
 // "Scheduled Tasks": the task list of the user's crontab, modally.
 void ShowTaskScheduler(QWidget *parent);
+// The browse button of a task's program: asks for a script or program, starting in the
+// folder of the one in edit, and puts the chosen file into edit.
+void BrowseTaskApplication(QWidget *parent, QLineEdit *edit);
 
 } // namespace tabuvert

@@ -36,32 +36,7 @@ namespace tabuvert {
 
 namespace {
 
-void FillList(QComboBox *combo, const std::vector<std::string> &items) {
-  combo->clear();
-  for (const std::string &item : items)
-    combo->addItem(QString::fromStdString(item));
-  combo->setCurrentIndex(-1);
-}
-
 bool IsKeyedLoad(const std::string &mode) { return SameText(mode, "Update") || SameText(mode, "Upsert"); }
-
-template <class T> std::unique_ptr<T> MakeDestPart(std::unique_ptr<TObject> object, const char *expected) {
-  if (auto *t = dynamic_cast<T *>(object.get())) {
-    object.release();
-    return std::unique_ptr<T>(t);
-  }
-  RaiseWizardCastError("TObject", expected, object ? object->ClassName() : std::string("nil"));
-}
-
-TConvertSessionObjectFactory &FactoryOf(const TDataConvertController &c) {
-  if (!c.ObjectFactory()) throw Error(c.ClassName() + " needs the session object factory");
-  return *c.ObjectFactory();
-}
-
-const std::string &TypeArg(const std::vector<std::string> &args, const std::string &owner) {
-  if (args.empty() || args[0].empty()) throw Error(owner + " needs its item type");
-  return args[0];
-}
 
 } // namespace
 
@@ -169,7 +144,7 @@ TDestSchemaView::TDestSchemaView(TDestSchemaUIPackage &ui, TDBDictionary *dictio
       if (hasSchemas_) schemas = dictionary_->GetSchemas();
     });
     if (hasSchemas_) {
-      FillList(ui_.cbbDestSchema, schemas);
+      FillCombo(ui_.cbbDestSchema, schemas);
       SelectComboText(ui_.cbbDestSchema, schema_);
     }
   }
@@ -268,7 +243,7 @@ void TDestTableView::FillTables() {
   std::vector<std::string> tables;
   if (dictionary_) ReadBusy(Page(), [&] { tables = dictionary_->GetTables(schema_); });
   TViewEventsOff off(this);
-  FillList(ui_.cbbDestTable, tables);
+  FillCombo(ui_.cbbDestTable, tables);
   SelectComboText(ui_.cbbDestTable, chosen);
 }
 
@@ -300,7 +275,7 @@ void TDestTableView::FillUpdateKeys() {
           keys.push_back(column);
     });
   TViewEventsOff off(this);
-  FillList(ui_.cbbUpdateKey, keys);
+  FillCombo(ui_.cbbUpdateKey, keys);
   ui_.cbbUpdateKey->setEditText(QString());
 }
 
@@ -539,8 +514,8 @@ T1ItemDestSetController::~T1ItemDestSetController() = default;
 void T1ItemDestSetController::SetObjectFactory(TConvertSessionObjectFactory *factory) {
   TDestSetControllerBase::SetObjectFactory(factory);
   if (!inner_) {
-    inner_ = MakeDestPart<TDestController>(FactoryOf(*this).NewDestController(TypeArg(typeArgs_, ClassName())),
-                                           "TDestController");
+    inner_ = MakePart<TDestController>(FactoryOf(*this).NewDestController(TypeArg(typeArgs_, ClassName())),
+                                       "TDestController");
     AddSubController(inner_.get());
   }
   inner_->SetObjectFactory(factory);
@@ -576,7 +551,7 @@ TNItemDestSetController::~TNItemDestSetController() = default;
 void TNItemDestSetController::SetObjectFactory(TConvertSessionObjectFactory *factory) {
   TDestSetControllerBase::SetObjectFactory(factory);
   if (!container_) {
-    container_ = MakeDestPart<TDataConvertController>(
+    container_ = MakePart<TDataConvertController>(
         FactoryOf(*this).NewDestSetContainController(TypeArg(typeArgs_, ClassName())), "TDataConvertController");
     AddSubController(container_.get());
   }

@@ -77,32 +77,11 @@ void ViewTableData(QWidget *parent, TDBObjectFactory &side, const std::string &s
   TViewDataForm::Show(parent, side, "select * from " + dictionary->QualifiedName(schema, table));
 }
 
-namespace {
-
 void FillCombo(QComboBox *combo, const std::vector<std::string> &items) {
   combo->clear();
   for (const std::string &item : items)
     combo->addItem(QString::fromStdString(item));
   combo->setCurrentIndex(-1);
-}
-
-// The grid layout, at any depth, that holds the widget.
-QGridLayout *GridHolding(QLayout *layout, QWidget *widget) {
-  if (!layout) return nullptr;
-  if (auto *grid = qobject_cast<QGridLayout *>(layout); grid && grid->indexOf(widget) >= 0) return grid;
-  for (int i = 0; i < layout->count(); ++i)
-    if (QLayout *child = layout->itemAt(i)->layout())
-      if (QGridLayout *grid = GridHolding(child, widget)) return grid;
-  return nullptr;
-}
-
-// Makes a wrapped controller through the session object factory's role table.
-template <class T> std::unique_ptr<T> MakePart(std::unique_ptr<TObject> object, const char *expected) {
-  if (auto *t = dynamic_cast<T *>(object.get())) {
-    object.release();
-    return std::unique_ptr<T>(t);
-  }
-  RaiseWizardCastError("TObject", expected, object ? object->ClassName() : std::string("nil"));
 }
 
 TConvertSessionObjectFactory &FactoryOf(const TDataConvertController &c) {
@@ -113,6 +92,18 @@ TConvertSessionObjectFactory &FactoryOf(const TDataConvertController &c) {
 const std::string &TypeArg(const std::vector<std::string> &args, const std::string &owner) {
   if (args.empty() || args[0].empty()) throw Error(owner + " needs its item type");
   return args[0];
+}
+
+namespace {
+
+// The grid layout, at any depth, that holds the widget.
+QGridLayout *GridHolding(QLayout *layout, QWidget *widget) {
+  if (!layout) return nullptr;
+  if (auto *grid = qobject_cast<QGridLayout *>(layout); grid && grid->indexOf(widget) >= 0) return grid;
+  for (int i = 0; i < layout->count(); ++i)
+    if (QLayout *child = layout->itemAt(i)->layout())
+      if (QGridLayout *grid = GridHolding(child, widget)) return grid;
+  return nullptr;
 }
 
 } // namespace

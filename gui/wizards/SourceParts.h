@@ -23,6 +23,7 @@ class QAbstractButton;
 
 namespace tabuvert {
 
+class TConvertSessionObjectFactory;
 class TDBDictionary;
 class TDBObjectFactory;
 class TQuerySourceOptions;
@@ -66,6 +67,21 @@ int SelectComboText(QComboBox *combo, const std::string &text);
 std::string ComboText(const QComboBox *combo);
 // "select * from " + the side's quoted schema and table, in the data viewer, modal.
 void ViewTableData(QWidget *parent, TDBObjectFactory &side, const std::string &schema, const std::string &table);
+// Fills the combo box with the items, none chosen.
+void FillCombo(QComboBox *combo, const std::vector<std::string> &items);
+// The controller's session object factory; raises when it has none.
+TConvertSessionObjectFactory &FactoryOf(const TDataConvertController &c);
+// The item type among a part's type arguments; raises "<owner> needs its item type".
+const std::string &TypeArg(const std::vector<std::string> &args, const std::string &owner);
+// A wrapped controller made through the session object factory's role table, as T; a class
+// of another kind raises the wizards' cast error.
+template <class T> std::unique_ptr<T> MakePart(std::unique_ptr<TObject> object, const char *expected) {
+  if (auto *t = dynamic_cast<T *>(object.get())) {
+    object.release();
+    return std::unique_ptr<T>(t);
+  }
+  RaiseWizardCastError("TObject", expected, object ? object->ClassName() : std::string("nil"));
+}
 
 // ---- Packages ----
 
