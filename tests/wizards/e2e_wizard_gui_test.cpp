@@ -29,6 +29,7 @@
 #include "platform/NameValueList.h"
 #include "sourcedest/SourceDestFixture.h"
 #include "support/ToolRun.h"
+#include "wizards/WizardTestSupport.h"
 
 using namespace tabuvert;
 using namespace tabuvert::test;
@@ -36,23 +37,6 @@ using namespace tabuvert::test;
 namespace {
 
 using Rows = std::vector<TextRow>;
-
-void Click(QWidget &page, const char *button) {
-  auto *b = page.findChild<QAbstractButton *>(button);
-  ASSERT_TRUE(b) << button;
-  ASSERT_TRUE(b->isEnabled()) << button;
-  b->click();
-  QApplication::processEvents();
-}
-
-void Choose(QWidget &page, const char *combo, const char *text) {
-  auto *c = Child<QComboBox>(page, combo);
-  ASSERT_TRUE(c);
-  const int index = c->findText(text);
-  ASSERT_GE(index, 0) << combo << ": no " << text;
-  c->setCurrentIndex(index);
-  QApplication::processEvents();
-}
 
 // Ticks exactly the named rows of a check-box grid (names in column 1).
 void Include(QWidget &page, const char *gridName, const std::vector<std::string> &names) {
@@ -135,7 +119,7 @@ protected:
   }
   // Runs from the summary page; the run page's output must show a clean end.
   void RunAndExpectSuccess(TConvertWizard &w, const std::string &picture) {
-    Click(*w.SummaryPage(), "btnNext");
+    ClickEnabled(*w.SummaryPage(), "btnNext");
     ASSERT_EQ(w.CurrentPage(), static_cast<TWizardDlg *>(w.ConvertPage()));
     const std::string output = Child<QPlainTextEdit>(*w.ConvertPage(), "memOutput")->toPlainText().toStdString();
     EXPECT_EQ(output.find("Error"), std::string::npos) << output;
@@ -151,9 +135,9 @@ protected:
       save->FileEdit()->setText(QString::fromStdString(file));
       return save->Accept(false) ? int(QDialog::Accepted) : int(QDialog::Rejected);
     };
-    Click(*w.ConvertPage(), "btnSaveSession");
+    ClickEnabled(*w.ConvertPage(), "btnSaveSession");
     EXPECT_TRUE(FileExists(file));
-    Click(*w.ConvertPage(), "btnClose");
+    ClickEnabled(*w.ConvertPage(), "btnClose");
     EXPECT_TRUE(w.Closed());
     return file;
   }
@@ -203,14 +187,14 @@ TEST_F(WizardEndToEndTest, TableToTable) {
   TWizardDlg &source = *w.Pages()[0];
   Choose(source, "cbbSourceTable", "customers");
   Screenshot(source, "e2e_table_1_source");
-  Click(source, "btnNext");
+  ClickEnabled(source, "btnNext");
   TWizardDlg &dest = *w.DestPage();
   ASSERT_EQ(w.CurrentPage(), &dest) << ask.LastText();
   CreateTablesAs(ask, "customers");
-  Click(dest, "btnNewTable");
+  ClickEnabled(dest, "btnNewTable");
   LeaveOut(dest, "city");
   Screenshot(dest, "e2e_table_2_target");
-  Click(dest, "btnNext");
+  ClickEnabled(dest, "btnNext");
   ASSERT_EQ(w.CurrentPage(), static_cast<TWizardDlg *>(w.SummaryPage())) << ask.LastText();
   SetRows(*w.SummaryPage(), 3, 1, 5);
   // The preview: the sample rows under the target's names, each value whole, "city" left out.
@@ -239,16 +223,16 @@ TEST_F(WizardEndToEndTest, QueryToTable) {
   Child<QPlainTextEdit>(source, "edtSql")
       ->setPlainText("select o.id, c.name, o.amount\nfrom orders o join customers c on c.id = o.customer_id\n"
                      "where o.amount > 20");
-  Click(source, "btnGetFields");
+  ClickEnabled(source, "btnGetFields");
   Screenshot(source, "e2e_query_1_source");
-  Click(source, "btnNext");
+  ClickEnabled(source, "btnNext");
   TWizardDlg &dest = *w.DestPage();
   ASSERT_EQ(w.CurrentPage(), &dest) << ask.LastText();
   CreateTablesAs(ask, "order_names");
-  Click(dest, "btnNewTable");
+  ClickEnabled(dest, "btnNewTable");
   LeaveOut(dest, "amount");
   Screenshot(dest, "e2e_query_2_target");
-  Click(dest, "btnNext");
+  ClickEnabled(dest, "btnNext");
   ASSERT_EQ(w.CurrentPage(), static_cast<TWizardDlg *>(w.SummaryPage())) << ask.LastText();
   SetRows(*w.SummaryPage(), 0, 0, 0);
   RunAndExpectSuccess(w, "e2e_query_3_run");
@@ -267,13 +251,13 @@ TEST_F(WizardEndToEndTest, SimilarTablesToOneTable) {
   TWizardDlg &source = *w.Pages()[0];
   Include(source, "grdTableList", {"orders", "orders_2024"});
   Screenshot(source, "e2e_similar_1_source");
-  Click(source, "btnNext");
+  ClickEnabled(source, "btnNext");
   TWizardDlg &dest = *w.DestPage();
   ASSERT_EQ(w.CurrentPage(), &dest) << ask.LastText();
   CreateTablesAs(ask, "all_orders");
-  Click(dest, "btnNewTable");
+  ClickEnabled(dest, "btnNewTable");
   Screenshot(dest, "e2e_similar_2_target");
-  Click(dest, "btnNext");
+  ClickEnabled(dest, "btnNext");
   ASSERT_EQ(w.CurrentPage(), static_cast<TWizardDlg *>(w.SummaryPage())) << ask.LastText();
   RunAndExpectSuccess(w, "e2e_similar_3_run");
 
@@ -292,23 +276,23 @@ TEST_F(WizardEndToEndTest, TablesToTables) {
   TWizardDlg &source = *w.Pages()[0];
   Include(source, "grdTableList", {"customers", "orders"});
   Screenshot(source, "e2e_tables_1_source");
-  Click(source, "btnNext");
+  ClickEnabled(source, "btnNext");
   TWizardDlg &dest = *w.DestPage();
   ASSERT_EQ(w.CurrentPage(), &dest) << ask.LastText();
   Screenshot(dest, "e2e_tables_2_target");
-  Click(dest, "btnNext");
+  ClickEnabled(dest, "btnNext");
   TWizardDlg &map = *w.Pages()[2];
   ASSERT_EQ(w.CurrentPage(), &map) << ask.LastText();
   Screenshot(map, "e2e_tables_3_map");
-  Click(map, "btnNext");
+  ClickEnabled(map, "btnNext");
   ASSERT_EQ(w.CurrentPage(), static_cast<TWizardDlg *>(w.SummaryPage())) << ask.LastText();
   Screenshot(*w.SummaryPage(), "e2e_tables_4_summary");
   RunAndExpectSuccess(w, "e2e_tables_5_run");
   w.GoBack(w.ConvertPage());
   w.GoBack(w.SummaryPage());
   Screenshot(map, "e2e_tables_6_map_after_run");
-  Click(map, "btnNext");
-  Click(*w.SummaryPage(), "btnNext"); // a second run replaces the rows
+  ClickEnabled(map, "btnNext");
+  ClickEnabled(*w.SummaryPage(), "btnNext"); // a second run replaces the rows
 
   const std::string customers = "select id, name, city, joined from customers order by id";
   const Rows expectedCustomers = {{"1", "Ann Lee", "Oslo", "2020-01-15"},

@@ -29,18 +29,12 @@
 #include "platform/FileUtil.h"
 #include "platform/StrUtil.h"
 #include "sourcedest/SourceDestFixture.h"
+#include "wizards/WizardTestSupport.h"
 
 using namespace tabuvert;
 using namespace tabuvert::test;
 
 namespace {
-
-void Click(QWidget &page, const char *button) {
-  QPushButton *b = Child<QPushButton>(page, button);
-  ASSERT_TRUE(b);
-  b->click();
-  QApplication::processEvents();
-}
 
 // The keys of a session file's [Load] section.
 std::map<std::string, std::string> Keys(const std::string &file) {

@@ -36,6 +36,7 @@
 #include "platform/FileUtil.h"
 #include "platform/StrUtil.h"
 #include "sourcedest/SourceDestFixture.h"
+#include "wizards/WizardTestSupport.h"
 
 using namespace tabuvert;
 using namespace tabuvert::test;
@@ -73,22 +74,6 @@ Keys Changed(Keys before, Keys after) {
   for (const auto &[k, v] : before)
     if (!after.count(k)) out[k] = "<none>";
   return out;
-}
-
-void Click(QWidget &page, const char *button) {
-  auto *b = page.findChild<QAbstractButton *>(button);
-  ASSERT_TRUE(b) << button;
-  b->click();
-  QApplication::processEvents();
-}
-
-void Choose(QWidget &page, const char *combo, const char *text) {
-  auto *c = Child<QComboBox>(page, combo);
-  ASSERT_TRUE(c);
-  const int index = c->findText(text);
-  ASSERT_GE(index, 0) << combo << ": no " << text;
-  c->setCurrentIndex(index);
-  QApplication::processEvents();
 }
 
 std::vector<std::string> Items(QComboBox *c) {

@@ -40,6 +40,7 @@
 #include "sourcedest/SourceDestFixture.h"
 #include "support/LogCapture.h"
 #include "support/ToolRun.h"
+#include "wizards/WizardTestSupport.h"
 
 using namespace tabuvert;
 using namespace tabuvert::test;
@@ -74,14 +75,6 @@ void FillForNext(QWidget &page) {
   pick("cbbLoadType", "Append");
   if (auto *sql = page.findChild<QPlainTextEdit *>("edtSql"); sql && sql->toPlainText().isEmpty())
     sql->setPlainText("select id, customer from orders");
-}
-
-void Click(QWidget &page, const char *button) {
-  QPushButton *b = Child<QPushButton>(page, button);
-  ASSERT_TRUE(b);
-  ASSERT_TRUE(b->isEnabled()) << button;
-  b->click();
-  QApplication::processEvents();
 }
 
 // ---- The framework with spy parts ----------------------------------------------------
@@ -369,29 +362,29 @@ TEST_F(WizardTest, EachWizardPagesForwardAndBackAndClosesWithoutAsking) {
       FillForNext(*w.CurrentPage());
       Screenshot(*w.CurrentPage(),
                  std::string("wizard_") + k.convertType + "_" + std::to_string(i + 1) + "_" + k.pages[i]);
-      Click(*w.CurrentPage(), "btnNext");
+      ClickEnabled(*w.CurrentPage(), "btnNext");
       ASSERT_EQ(w.CurrentPage(), w.Pages()[i + 1].get());
     }
     ASSERT_EQ(w.CurrentPage(), static_cast<TWizardDlg *>(w.SummaryPage()));
     EXPECT_EQ(Text(Child<QPlainTextEdit>(*w.SummaryPage(), "memSummary")).substr(0, 7), "From : ");
     // Back to the first page and forward again keeps each page.
     for (size_t i = k.pages.size() - 2; i > 0; --i) {
-      Click(*w.CurrentPage(), "btnBack");
+      ClickEnabled(*w.CurrentPage(), "btnBack");
       ASSERT_EQ(w.CurrentPage(), w.Pages()[i - 1].get());
     }
     for (size_t i = 0; i + 2 < k.pages.size(); ++i)
-      Click(*w.CurrentPage(), "btnNext");
-    Click(*w.CurrentPage(), "btnNext"); // run
+      ClickEnabled(*w.CurrentPage(), "btnNext");
+    ClickEnabled(*w.CurrentPage(), "btnNext"); // run
     TConvertDlg *run = w.ConvertPage();
     ASSERT_EQ(w.CurrentPage(), static_cast<TWizardDlg *>(run));
     EXPECT_EQ(run->ViewButton()->text().toStdString(), std::string(k.pages.size() == 5 ? "View &Last" : "&View"));
     EXPECT_FALSE(run->StopButton()->isEnabled());
-    Click(*run, "btnBack");
+    ClickEnabled(*run, "btnBack");
     EXPECT_EQ(w.CurrentPage(), static_cast<TWizardDlg *>(w.SummaryPage()));
-    Click(*w.CurrentPage(), "btnNext");
+    ClickEnabled(*w.CurrentPage(), "btnNext");
     // A session the pages' choices changed asks to be saved; No ends the wizard at once.
     ask.answer = [](const TAskRequest &) { return int(AskNo); };
-    Click(*run, "btnClose");
+    ClickEnabled(*run, "btnClose");
     EXPECT_TRUE(w.Closed());
     EXPECT_EQ(w.CurrentPage(), nullptr);
     EXPECT_LE(ask.asked.size(), 1u);
@@ -404,8 +397,8 @@ TEST_F(WizardTest, EachWizardPagesForwardAndBackAndClosesWithoutAsking) {
 TEST_F(WizardTest, CancelOnAnyPageEndsTheWizard) {
   TConvertWizard &w = Open("TableSetToTableSet");
   w.Start();
-  Click(*w.CurrentPage(), "btnNext");
-  Click(*w.CurrentPage(), "btnCancel");
+  ClickEnabled(*w.CurrentPage(), "btnNext");
+  ClickEnabled(*w.CurrentPage(), "btnCancel");
   EXPECT_TRUE(w.Closed());
   EXPECT_EQ(w.CurrentPage(), nullptr);
 }
@@ -420,10 +413,10 @@ TEST_F(WizardTest, ASessionFileOpensOnTheSummaryAndSavesUnchangedByteForByte) {
     {
       TConvertWizard &first = Open(k.convertType);
       first.StartWithSessionFile(file);
-      Click(*first.CurrentPage(), "btnNext");
+      ClickEnabled(*first.CurrentPage(), "btnNext");
       AnswerSaveDialog(ask, file);
-      Click(*first.ConvertPage(), "btnSaveSession");
-      Click(*first.ConvertPage(), "btnClose");
+      ClickEnabled(*first.ConvertPage(), "btnSaveSession");
+      ClickEnabled(*first.ConvertPage(), "btnClose");
       EXPECT_TRUE(ask.asked.empty()) << ask.LastText(); // just saved: nothing to ask
     }
     const std::string before = ReadFileBytes(file);
@@ -437,12 +430,12 @@ TEST_F(WizardTest, ASessionFileOpensOnTheSummaryAndSavesUnchangedByteForByte) {
     EXPECT_NE(summary.find("\nTo : "), std::string::npos) << summary;
     Screenshot(*w.SummaryPage(), std::string("wizard_") + k.convertType + "_summary_from_file");
     // Back reaches the page before the summary.
-    Click(*w.CurrentPage(), "btnBack");
+    ClickEnabled(*w.CurrentPage(), "btnBack");
     EXPECT_EQ(w.CurrentPage(), w.Pages()[k.pages.size() - 3].get());
-    Click(*w.CurrentPage(), "btnNext");
+    ClickEnabled(*w.CurrentPage(), "btnNext");
 
     // Run, then Save Session into the same file: the same bytes.
-    Click(*w.CurrentPage(), "btnNext");
+    ClickEnabled(*w.CurrentPage(), "btnNext");
     const std::string output = Text(Child<QPlainTextEdit>(*w.ConvertPage(), "memOutput"));
     EXPECT_EQ(output.substr(0, 13), "Converting...") << output;
     EXPECT_NE(output.find(" records,    Elapsed: "), std::string::npos) << output;
@@ -456,12 +449,12 @@ TEST_F(WizardTest, ASessionFileOpensOnTheSummaryAndSavesUnchangedByteForByte) {
       EXPECT_EQ(tables->item(0, 5) ? tables->item(0, 5)->text().toStdString() : "", "4");
     }
     AnswerSaveDialog(ask, file);
-    Click(*w.ConvertPage(), "btnSaveSession");
+    ClickEnabled(*w.ConvertPage(), "btnSaveSession");
     ASSERT_EQ(ask.dialogs, std::vector<std::string>{"TSessionSaveDlg"});
     EXPECT_EQ(ReadFileBytes(file), before);
     EXPECT_TRUE(FileExists(file + ".bak"));
     // Unchanged: closing asks nothing.
-    Click(*w.ConvertPage(), "btnClose");
+    ClickEnabled(*w.ConvertPage(), "btnClose");
     EXPECT_TRUE(w.Closed());
     EXPECT_TRUE(ask.asked.empty()) << ask.LastText();
   }
@@ -487,8 +480,8 @@ TEST_F(WizardTest, ClosingAChangedSessionAsksToSave) {
     Child<QComboBox>(*w.SummaryPage(), "cbbConvertRows")->setCurrentIndex(1);
     Child<QSpinBox>(*w.SummaryPage(), "edtConvertRows")->setValue(2);
     Screenshot(*w.SummaryPage(), "wizard_summary_part_rows");
-    Click(*w.CurrentPage(), "btnNext");
-    Click(*w.ConvertPage(), "btnClose");
+    ClickEnabled(*w.CurrentPage(), "btnNext");
+    ClickEnabled(*w.ConvertPage(), "btnClose");
     ASSERT_EQ(ask.asked.size(), 1u);
     EXPECT_EQ(ask.asked[0].text, "Save changed session now?\n" + file);
     EXPECT_EQ(SqliteRows("select count(*) from orders"), (std::vector<TextRow>{{"2"}})); // the run
@@ -510,7 +503,7 @@ TEST_F(WizardTest, ASessionSavedFromTheWizardRunsFromTheCommandLine) {
   Child<QComboBox>(*w.SummaryPage(), "cbbConvertRows")->setCurrentIndex(1);
   Child<QSpinBox>(*w.SummaryPage(), "edtConvertRows")->setValue(2);
   Child<QSpinBox>(*w.SummaryPage(), "edtSkipRows")->setValue(1);
-  Click(*w.CurrentPage(), "btnNext");
+  ClickEnabled(*w.CurrentPage(), "btnNext");
   // A bare name with a blank goes into the documents folder, "_" for the blank; "Save && Make
   // Batch File" then opens the batch-file dialog for it.
   std::string batchFor;
@@ -519,13 +512,13 @@ TEST_F(WizardTest, ASessionSavedFromTheWizardRunsFromTheCommandLine) {
     return false;
   });
   AnswerSaveDialog(ask, "two orders", true);
-  Click(*w.ConvertPage(), "btnSaveSession");
+  ClickEnabled(*w.ConvertPage(), "btnSaveSession");
   TLogonBatchFileCreator::SetDialogHook(nullptr);
   const std::string saved = docs_.Path() + "/Tabuvert/two_orders.uld";
   ASSERT_TRUE(FileExists(saved));
   EXPECT_EQ(batchFor, saved);
   EXPECT_EQ(w.Session().FileName(), saved);
-  Click(*w.ConvertPage(), "btnClose");
+  ClickEnabled(*w.ConvertPage(), "btnClose");
   EXPECT_TRUE(ask.asked.empty()) << ask.LastText(); // saved: nothing changed since
 
   // The wizard's run copied the part: rows 2 and 3.
@@ -746,7 +739,7 @@ TEST_F(WizardTest, StopEndsAMillionRowRunWithinASecondAndTheWindowStaysLive) {
   });
   timer.start();
   clock.start();
-  Click(*w.CurrentPage(), "btnNext"); // returns when the run has ended
+  ClickEnabled(*w.CurrentPage(), "btnNext"); // returns when the run has ended
   const qint64 endedAt = clock.elapsed();
   timer.stop();
 
@@ -766,7 +759,7 @@ TEST_F(WizardTest, StopEndsAMillionRowRunWithinASecondAndTheWindowStaysLive) {
   EXPECT_NE(output.find(" records,    Elapsed: "), std::string::npos) << output;
   EXPECT_TRUE(run->CloseButton()->isEnabled());
   Screenshot(*run, "wizard_run_stopped");
-  Click(*run, "btnClose");
+  ClickEnabled(*run, "btnClose");
 }
 
 } // namespace
