@@ -88,9 +88,7 @@ struct TShimFile {
   // Notes the frame headers that [at, at + n) covers whole (data holds those bytes) and tells
   // whether the range completes a commit frame, or a frame whose header was not seen here.
   bool CompletesCommit(const unsigned char *data, sqlite3_int64 at, int n) {
-    if (at < kWalHeaderBytes && at + n >= kWalHeaderBytes) {
-      if (at == 0) pageSize = WalPageSize(data);
-    }
+    if (at == 0 && n >= kWalHeaderBytes) pageSize = WalPageSize(data);
     if (pageSize == 0) return false;
     const int64_t frame = FrameSize();
     const int64_t end = at + n;
