@@ -579,7 +579,9 @@ Outcome RunOnce(const std::string &badFile, int rows, const Faults &faults, int 
   o.total = run.Status().Total, o.converted = run.Status().Converted, o.errors = run.Status().Errors;
   o.badFile = FileExists(badFile) ? ReadFileBytes(badFile) : "<none>";
   o.log = WithoutTimes(log.Text());
-  if (prepares && !o.written.empty()) EXPECT_GT(writer.preparedValues, 0);
+  if (prepares && !o.written.empty()) {
+    EXPECT_GT(writer.preparedValues, 0);
+  }
   return o;
 }
 
