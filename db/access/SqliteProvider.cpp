@@ -176,6 +176,18 @@ private:
   DbPtr db_;
 };
 
+// Holds a connection's own lock (none where it was opened without one) for a scope.
+class TDbLockHold {
+public:
+  explicit TDbLockHold(sqlite3 *db) : mutex_(sqlite3_db_mutex(db)) { sqlite3_mutex_enter(mutex_); }
+  ~TDbLockHold() { sqlite3_mutex_leave(mutex_); }
+  TDbLockHold(const TDbLockHold &) = delete;
+  TDbLockHold &operator=(const TDbLockHold &) = delete;
+
+private:
+  sqlite3_mutex *mutex_;
+};
+
 class TSqliteQuery : public TDBQuery {
 public:
   explicit TSqliteQuery(TSqliteConnection &c) : TDBQuery(c), conn_(c) { conn_.queries_.insert(this); }
@@ -207,6 +219,9 @@ protected:
   }
   void DoUnprepare() override { stmt_.reset(); }
   int64_t DoExecute() override {
+    // One hold of the connection's lock for the whole run: each binding, step and reset takes
+    // it again, which then costs no atomic operation.
+    TDbLockHold hold(conn_.Handle());
     if (sqlite3_stmt *stmt = stmt_.get()) {
       Bind();
       int rc;

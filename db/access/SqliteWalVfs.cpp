@@ -14,6 +14,11 @@
 //     every known case);
 //   - when the buffer is full.
 // A WAL whose page size is not known (its header not seen) is written through unchanged.
+// The checkpointing VFS also reads its WAL ahead: a checkpoint reads the frames it copies one
+// page at a time, mostly in file order. The bytes read ahead serve only reads until that
+// connection's next operation on the wal-index lock: frames a checkpoint reads were committed
+// before it took its lock, so they cannot change while it holds it, and bytes read ahead past
+// them (perhaps half-written) are dropped before any later checkpoint could read them.
 // Main database files and every other file go straight to the platform's VFS.
 #include "db/access/SqliteWalVfs.h"
 
@@ -36,6 +41,7 @@ constexpr size_t kBufferBytes = size_t(1) << 20;
 constexpr size_t kWriteBytes = size_t(1) << 16;
 constexpr int kWalHeaderBytes = 32;
 constexpr int kFrameHeaderBytes = 24;
+constexpr size_t kReadAheadBytes = size_t(1) << 18;
 
 uint32_t BigEndian32(const unsigned char *p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
@@ -66,6 +72,11 @@ struct TShimFile {
   bool lastHeaderCommits = false;
 
   int failed = SQLITE_OK; // see FlushWalsOf
+
+  // WAL files of the checkpointing VFS: bytes read ahead, from aheadAt.
+  bool readsAhead = false;
+  std::string ahead;
+  sqlite3_int64 aheadAt = 0;
 
   // A failed write-out keeps the buffer: the next operation tries again and reports. The
   // platform VFS writes at most 128 KiB per call: the buffer goes out in pieces of 64 KiB.
@@ -242,9 +253,46 @@ int WalClose(sqlite3_file *f) {
 int GatheredRead(sqlite3_file *f, void *p, int n, sqlite3_int64 at) {
   return AfterFlush(f, [&] { return PlainRead(f, p, n, at); });
 }
+// A read the bytes read ahead do not hold reads up to kReadAheadBytes from its offset, never
+// past the end of the file.
+int AheadRead(sqlite3_file *f, void *p, int n, sqlite3_int64 at) {
+  TShimFile *s = Shim(f);
+  std::lock_guard<std::mutex> guard(s->lock);
+  if (int rc = s->Flush(); rc != SQLITE_OK) return rc;
+  const auto within = [&] { return at >= s->aheadAt && at + n <= s->aheadAt + sqlite3_int64(s->ahead.size()); };
+  if (!within() && n > 0 && size_t(n) < kReadAheadBytes) {
+    s->ahead.clear();
+    sqlite3_int64 size = 0;
+    if (PlainFileSize(f, &size) == SQLITE_OK && size >= at + n) {
+      const size_t want = size_t(std::min<sqlite3_int64>(sqlite3_int64(kReadAheadBytes), size - at));
+      s->ahead.resize(want);
+      if (PlainRead(f, s->ahead.data(), int(want), at) == SQLITE_OK)
+        s->aheadAt = at;
+      else
+        s->ahead.clear();
+    }
+  }
+  if (!within()) return PlainRead(f, p, n, at);
+  std::memcpy(p, s->ahead.data() + (at - s->aheadAt), size_t(n));
+  return SQLITE_OK;
+}
+void DropReadAhead(TShimFile *s) {
+  std::lock_guard<std::mutex> guard(s->lock);
+  s->ahead.clear();
+}
+// Drops what the checkpointing connection's WAL files of the database read ahead.
+void DropReadAheadOf(sqlite3_file *db) {
+  std::lock_guard<std::mutex> guard(gWalsLock);
+  auto at = gWals.find(Shim(db)->database);
+  if (at == gWals.end()) return;
+  for (TShimFile *wal : at->second)
+    if (wal->readsAhead) DropReadAhead(wal);
+}
+
 int WalWrite(sqlite3_file *f, const void *p, int n, sqlite3_int64 at) {
   TShimFile *s = Shim(f);
   std::lock_guard<std::mutex> guard(s->lock);
+  s->ahead.clear();
   if (s->failed != SQLITE_OK) return s->failed;
   const auto *bytes = static_cast<const unsigned char *>(p);
   const bool commit = s->CompletesCommit(bytes, at, n);
@@ -259,7 +307,10 @@ int WalWrite(sqlite3_file *f, const void *p, int n, sqlite3_int64 at) {
   return commit ? s->Flush() : SQLITE_OK;
 }
 int GatheredTruncate(sqlite3_file *f, sqlite3_int64 size) {
-  return AfterFlush(f, [&] { return PlainTruncate(f, size); });
+  return AfterFlush(f, [&] {
+    Shim(f)->ahead.clear();
+    return PlainTruncate(f, size);
+  });
 }
 int GatheredSync(sqlite3_file *f, int flags) {
   return AfterFlush(f, [&] { return PlainSync(f, flags); });
@@ -302,6 +353,28 @@ const sqlite3_io_methods kWalMethods = {
     PlainUnfetch,
 };
 
+const sqlite3_io_methods kAheadWalMethods = {
+    3,
+    WalClose,
+    AheadRead,
+    WalWrite,
+    GatheredTruncate,
+    GatheredSync,
+    GatheredFileSize,
+    GatheredLock,
+    GatheredUnlock,
+    PlainCheckReservedLock,
+    GatheredFileControl,
+    PlainSectorSize,
+    PlainDeviceCharacteristics,
+    PlainShmMap,
+    PlainShmLock,
+    PlainShmBarrier,
+    PlainShmUnmap,
+    GatheredFetch,
+    PlainUnfetch,
+};
+
 // Main database files of the checkpointing VFS: the pages a checkpoint copies are gathered
 // like the WAL's frames; they go out before any other operation on the file (its sync, which
 // a checkpoint runs before it records what it copied, above all) and on the wal-index.
@@ -326,9 +399,11 @@ int DbShmMap(sqlite3_file *f, int page, int size, int extend, void volatile **p)
   return AfterFlush(f, [&] { return PlainShmMap(f, page, size, extend, p); });
 }
 int DbShmLock(sqlite3_file *f, int offset, int n, int flags) {
+  DropReadAheadOf(f);
   return AfterFlush(f, [&] { return PlainShmLock(f, offset, n, flags); });
 }
 void DbShmBarrier(sqlite3_file *f) {
+  DropReadAheadOf(f);
   TShimFile *s = Shim(f);
   {
     std::lock_guard<std::mutex> guard(s->lock);
@@ -395,11 +470,14 @@ int OpenFile(sqlite3_filename name, sqlite3_file *f, int flags, int *outFlags, b
     if (s->real->pMethods->xFileSize(s->real, &size) == SQLITE_OK && size >= kWalHeaderBytes &&
         s->real->pMethods->xRead(s->real, header, kWalHeaderBytes, 0) == SQLITE_OK)
       s->pageSize = WalPageSize(header);
+    s->readsAhead = gatherDb;
     std::lock_guard<std::mutex> guard(gWalsLock);
     gWals[s->database].insert(s);
   }
   const bool db = (flags & SQLITE_OPEN_MAIN_DB) != 0;
-  s->base.pMethods = s->wal ? &kWalMethods : gatherDb && db ? &kGatheredDbMethods : &kPlainMethods;
+  s->base.pMethods = s->wal           ? (gatherDb ? &kAheadWalMethods : &kWalMethods)
+                     : gatherDb && db ? &kGatheredDbMethods
+                                      : &kPlainMethods;
   return SQLITE_OK;
 }
 

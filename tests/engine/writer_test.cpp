@@ -361,6 +361,38 @@ TEST(SqliteCheckpointerTest, CopiesCommittedPagesBesideTheWriter) {
   EXPECT_EQ(Count(*conn, "t"), 20000);
 }
 
+// The writer rewrites the same pages again and again, and its WAL starts over whenever the
+// checkpointer has caught up: frames at one place in the WAL then hold other contents. Each
+// time the checkpointer has caught up, the database file alone holds the last commit.
+TEST(SqliteCheckpointerTest, CopiesTheFramesOfAWalStartedOver) {
+  TempDir dir;
+  const std::string path = dir.File("wal.db"), copy = dir.File("copy.db");
+  auto conn = ConnectSqlite(path);
+  conn->ExecSQL("pragma journal_mode=wal");
+  conn->ExecSQL("pragma wal_autocheckpoint=0");
+  conn->ExecSQL("create table t (id integer primary key, v integer, pad blob)");
+  conn->ExecSQL("with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
+                "insert into t select i, 0, randomblob(300) from n");
+  TSqliteCheckpointer checkpointer(path, std::chrono::milliseconds(1));
+  for (int round = 1; round <= 200; ++round) {
+    conn->ExecSQL("update t set v = " + std::to_string(round));
+    if (round % 20 != 0) continue;
+    // Caught up: the checkpointer has copied every frame (the WAL then starts over).
+    std::string plain;
+    for (int i = 0; i < 500; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+      auto alone = ConnectSqlite(copy);
+      plain = *Rows(*alone, "select group_concat(distinct v) from t")[0][0];
+      if (plain == std::to_string(round)) break;
+    }
+    ASSERT_EQ(plain, std::to_string(round)) << "round " << round;
+  }
+  checkpointer.Stop();
+  EXPECT_EQ(checkpointer.Failure(), "");
+  EXPECT_EQ(Rows(*conn, "pragma integrity_check")[0][0], "ok");
+}
+
 // A file that cannot be opened beside the writer fails at once with the database's message.
 TEST(SqliteCheckpointerTest, AMissingFolderFailsToStart) {
   TempDir dir;
