@@ -55,6 +55,10 @@ public:
   virtual int GetMaxCharLength() const { return 0; }
   virtual int GetMaxVarcharLength() const { return 0; }
   virtual int GetMaxParamCount() const { return 0; }
+  // Rows a writer may insert with one statement where rows would otherwise go one by one: the
+  // database undoes a failing statement as a whole and keeps the transaction going (unless the
+  // failure ends it), so the rows can then go one by one. 0: one row per statement.
+  virtual int GetGroupInsertRows() const { return 0; }
   // Adjusts the planned column types (name=type lines) of a new table.
   virtual void AdjustColumnTypes(NameValueList &types) const;
 

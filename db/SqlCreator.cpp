@@ -1,6 +1,7 @@
 #include "db/SqlCreator.h"
 
 #include <algorithm>
+#include <set>
 
 #include "base/Log.h"
 #include "db/DBHelper.h"
@@ -168,16 +169,17 @@ void TSqlCreator::Prepare() {
   }
   numberFormats_.assign(n, TNumberFormat::nfUndefined);
   valueExpressions_.clear();
-  for (size_t i = 0; i < n; ++i) {
-    const std::string &p = paramNames_[i];
-    std::string t = s.FieldDBTypes.Value(s.FieldNames[i]);
-    switch (classes_[i]) {
-    case TColumnClass::Lob:
-      valueExpressions_.push_back(t.empty() ? ":" + p : helper_->GetLobParamExpression(p, t));
-      break;
-    case TColumnClass::Date: valueExpressions_.push_back(DateExpression(i, p)); break;
-    default: valueExpressions_.push_back(t.empty() ? ":" + p : helper_->GetParamExpression(p, t)); break;
-    }
+  for (size_t i = 0; i < n; ++i)
+    valueExpressions_.push_back(ValueExpression(i, paramNames_[i]));
+}
+
+std::string TSqlCreator::ValueExpression(size_t column, const std::string &p) {
+  const TTableStruct &s = Struct();
+  std::string t = s.FieldDBTypes.Value(s.FieldNames[column]);
+  switch (classes_[column]) {
+  case TColumnClass::Lob: return t.empty() ? ":" + p : helper_->GetLobParamExpression(p, t);
+  case TColumnClass::Date: return DateExpression(column, p);
+  default: return t.empty() ? ":" + p : helper_->GetParamExpression(p, t);
   }
 }
 
@@ -209,6 +211,29 @@ std::string TSqlCreator::InsertStatement(bool plainParams) {
     if (i) cols += ",", vals += ",";
     cols += helper_->QuoteName(s.FieldNames[i]);
     vals += plainParams ? ":" + paramNames_.at(i) : valueExpressions_.at(i);
+  }
+  return "insert into " + GetQualifiedTableName() + " (" + cols + ") \r\n  values (" + vals + ") ";
+}
+
+std::string TSqlCreator::GetGroupInsertStatement(size_t rows, std::vector<std::string> &names) {
+  const TTableStruct &s = Struct();
+  if (valueExpressions_.size() != s.FieldNames.size()) Prepare();
+  const size_t n = s.FieldNames.size();
+  std::set<std::string> taken(paramNames_.begin(), paramNames_.end());
+  names.clear();
+  std::string cols, vals;
+  for (size_t i = 0; i < n; ++i)
+    cols += (i ? "," : "") + helper_->QuoteName(s.FieldNames[i]);
+  for (size_t r = 0; r < rows; ++r) {
+    vals += r ? "),\r\n  (" : "";
+    for (size_t i = 0; i < n; ++i) {
+      std::string p = paramNames_[i] + "_" + std::to_string(r + 1);
+      while (!taken.insert(p).second)
+        p += "_";
+      if (i) vals += ",";
+      vals += ValueExpression(i, p);
+      names.push_back(std::move(p));
+    }
   }
   return "insert into " + GetQualifiedTableName() + " (" + cols + ") \r\n  values (" + vals + ") ";
 }

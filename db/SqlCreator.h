@@ -37,6 +37,9 @@ public:
   // statement, anything else the insert statement (Prepare runs first).
   std::string GetWriteStatement();
   std::string GetInsertStatement();
+  // The insert statement of rows rows at once: the columns' value expressions once per row,
+  // each with a parameter of its own; names gets them row by row (rows x columns).
+  std::string GetGroupInsertStatement(size_t rows, std::vector<std::string> &names);
   // The insert statement with a plain ":" + parameter name in place of each value (Prepare runs first).
   std::string GetParamInsertStatement();
   // Raises when the key column is not among the written columns: without it the statement
@@ -108,6 +111,8 @@ private:
   };
   void Literal(size_t column, TFieldValue value, TLiteral &out);
   std::string DateExpression(size_t column, const std::string &param);
+  // The column's value expression around the parameter param.
+  std::string ValueExpression(size_t column, const std::string &param);
   const TTableStruct &Struct() const;
   void Check(size_t column) const;
   std::string InsertStatement(bool plainParams);

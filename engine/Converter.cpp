@@ -79,7 +79,7 @@ void TIterativeConverter::RunRecords() {
       dataEnded_ = true;
       break;
     }
-    if (ShouldStop()) break;
+    if (!WrittenBefore() && ShouldStop()) break;
     stageName_ = "ConvertOneRecord";
     ConvertOneRecord();
     stageName_ = "DoAfterConvertOneRecord";
@@ -141,6 +141,8 @@ void TGridDataConverter::Init() {
   writer_ = nullptr;
   badFile_ = nullptr;
   columnCount_ = 0;
+  groups_ = false;
+  groupLeft_ = 0;
   writing_ = false;
   committedBefore_ = -1;
 
@@ -321,6 +323,8 @@ void TGridDataConverter::StartReadingAhead() {
   pipe_ = std::make_unique<TRowPipe>(*reader_, columnCount_, readAheadBlocks_, readAheadRows_);
   // Once the writer is started, the reading thread also converts the values for it.
   preparer_ = writing_ ? writer_->CreateValuePreparer() : nullptr;
+  groups_ = preparer_ && writer_->GetWriteColumnCount() == columnCount_;
+  groupLeft_ = 0;
   pipe_->SetPreparer(preparer_.get());
   pipe_->Start();
 }
@@ -331,6 +335,8 @@ void TGridDataConverter::EndRecords() {
   endIndex_ = pipe_->Index();
   pipe_.reset();
   preparer_.reset();
+  groups_ = false;
+  groupLeft_ = 0;
 }
 
 std::string TGridDataConverter::PositionText() const {
@@ -375,6 +381,11 @@ void TGridDataConverter::ConvertOneRecord() {
   // Records are converted only between Init and Finalize, where a failure has its bad file.
   assert(reader_ && writer_ && badFile_);
   if (pipe_) {
+    if (groupLeft_ > 0) {
+      --groupLeft_;
+      return;
+    }
+    if (groups_ && WriteGroup()) return;
     // A row read ahead: the reading thread has read its values, or the columns up to the one
     // whose read failed.
     const int failed = pipe_->FailedColumn();
@@ -398,6 +409,21 @@ void TGridDataConverter::ConvertOneRecord() {
     }
     return true;
   });
+}
+
+bool TGridDataConverter::WriteGroup() {
+  const int n = writer_->GroupRows();
+  if (n < 2 || pipe_->RowsInBlock() < size_t(n)) return false;
+  for (int r = 0; r < n; ++r)
+    if (!pipe_->PreparedWhole(size_t(r))) return false;
+  struct TAhead : TPreparedRows {
+    explicit TAhead(const TRowPipe &p) : pipe(p) {}
+    void Get(int row, int column, TPreparedValue &out) const override { pipe.PreparedAhead(size_t(row), column, out); }
+    const TRowPipe &pipe;
+  } rows(*pipe_);
+  if (!writer_->WriteRows(rows)) return false;
+  groupLeft_ = n - 1;
+  return true;
 }
 
 void TGridDataConverter::RecordError(const std::string &text, const std::string &message) {

@@ -87,6 +87,9 @@ protected:
 
   // Before each record: the stop flag, then the error limit.
   bool ShouldStop();
+  // The record was written already, together with an earlier one (a group of rows written
+  // at once): the loop goes through it without stopping there.
+  virtual bool WrittenBefore() const { return false; }
   // The pending-messages callback.
   void ProcessMessages() {
     if (processMessages_) processMessages_();
@@ -152,6 +155,10 @@ private:
   void CountCommitted();
   // Keeps the current record in the bad-record file.
   void AddBadRecord();
+  // Rows read ahead, each with every value prepared, from the current one on: the writer takes
+  // as many as it can at once. False when it does not (the current row then goes alone).
+  bool WriteGroup();
+  bool WrittenBefore() const override { return groupLeft_ > 0; }
 
   TConvertItem *item_ = nullptr;
   int columnCount_ = 0;
@@ -163,6 +170,8 @@ private:
   std::unique_ptr<TValuePreparer> preparer_; // the writer's, used by the reading thread (outlives pipe_)
   std::unique_ptr<TRowPipe> pipe_;           // while the rows are read ahead
   int64_t endIndex_ = -1;                    // the index the read-ahead records ended at
+  bool groups_ = false;                      // the writer may take rows read ahead in groups
+  int groupLeft_ = 0;                        // rows after the current one written with it
 };
 
 } // namespace tabuvert

@@ -113,6 +113,21 @@ void TUniDBWriter::SetPreparedValue(int column, TFieldValue value, const TPrepar
   strategy_->SetPreparedValue(rowIndex_, column, value, prepared);
 }
 
+int TUniDBWriter::GroupRows() { return skip_ || !strategy_ ? 0 : strategy_->GroupRows(rowIndex_); }
+
+bool TUniDBWriter::WriteRows(const TPreparedRows &rows) {
+  const int n = GroupRows();
+  if (n <= 0) return false;
+  try {
+    if (!strategy_->WriteGroup(rowIndex_, rows)) return false;
+  } catch (const Error &e) {
+    if (e.kind() == ErrorKind::Target) RaiseTarget(e);
+    throw;
+  }
+  rowIndex_ += n;
+  return true;
+}
+
 void TUniDBWriter::Write() {
   if (skip_) return;
   if (!strategy_) throw Error("The writer is not started (BeforeWork).", ErrorKind::Target);

@@ -79,6 +79,8 @@ public:
   void SetValue(int column, TFieldValue value) override;
   std::unique_ptr<TValuePreparer> CreateValuePreparer() override;
   void SetPreparedValue(int column, TFieldValue value, const TPreparedValue &prepared) override;
+  int GroupRows() override;
+  bool WriteRows(const TPreparedRows &rows) override;
   // A failure of the database as a whole (ErrorKind::Target) is raised naming the database;
   // the record loop then ends the item.
   void Write() override;

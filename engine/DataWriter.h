@@ -36,6 +36,16 @@ public:
     (void)prepared;
     SetValue(column, value);
   }
+  // Rows the next WriteRows takes; 0: rows go one by one (BeginRecord, SetValue, Write).
+  virtual int GroupRows() { return 0; }
+  // Writes the next GroupRows() rows, each of whose values was prepared without failing, as
+  // one by one writes of them would when none failed: true then. False when the target
+  // refused them together: nothing of them was written, and they go one by one. Raises
+  // ErrorKind::Target as Write.
+  virtual bool WriteRows(const TPreparedRows &rows) {
+    (void)rows;
+    return false;
+  }
   // What is written, for the log.
   virtual std::string GetDescription() { return std::string(); }
   virtual bool NeedInitBySourceTableStruct() { return true; }

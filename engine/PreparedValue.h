@@ -34,4 +34,12 @@ public:
   virtual void Prepare(int column, TFieldValue value, TPreparedValue &out) = 0;
 };
 
+// Rows whose every value was prepared without failing, for a writer that writes several rows
+// with one statement; their bytes stay valid until the rows are written.
+class TPreparedRows {
+public:
+  virtual ~TPreparedRows() = default;
+  virtual void Get(int row, int column, TPreparedValue &out) const = 0;
+};
+
 } // namespace tabuvert

@@ -287,6 +287,24 @@ TFieldValue TRowPipe::Value(int column) const {
 bool TRowPipe::Prepared(int column, TPreparedValue &out) const {
   const TCell &cell = current_->cells[CurrentRow().firstCell + uint32_t(column)];
   if (!cell.prepared) return false;
+  PreparedCell(cell, out);
+  return true;
+}
+
+bool TRowPipe::PreparedWhole(size_t ahead) const {
+  const TRow &row = current_->rows[row_ + ahead];
+  if (row.failedColumn >= 0) return false;
+  const TCell *cell = current_->cells.data() + row.firstCell;
+  for (int c = 0; c < columns_; ++c, ++cell)
+    if (!cell->prepared || cell->failed) return false;
+  return true;
+}
+
+void TRowPipe::PreparedAhead(size_t ahead, int column, TPreparedValue &out) const {
+  PreparedCell(current_->cells[current_->rows[row_ + ahead].firstCell + uint32_t(column)], out);
+}
+
+void TRowPipe::PreparedCell(const TCell &cell, TPreparedValue &out) const {
   out = TPreparedValue();
   out.kind = cell.kind;
   out.dated = cell.dated;
@@ -298,7 +316,6 @@ bool TRowPipe::Prepared(int column, TPreparedValue &out) const {
   default: break;
   }
   out.bytes = std::string_view(current_->bytes.data() + cell.pOffset, cell.pSize);
-  return true;
 }
 
 int TRowPipe::FailedColumn() const { return CurrentRow().failedColumn; }

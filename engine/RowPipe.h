@@ -66,6 +66,12 @@ public:
   // The value as the preparer converted it (Row); false without a preparer. Its bytes are
   // valid until Advance.
   bool Prepared(int column, TPreparedValue &out) const;
+  // Rows of the block at hand from the current one on (Row); a row that many rows ahead read
+  // whole with every value prepared without failing, and its prepared values (valid until
+  // the loop leaves the block).
+  size_t RowsInBlock() const { return current_->rows.size() - row_; }
+  bool PreparedWhole(size_t ahead) const;
+  void PreparedAhead(size_t ahead, int column, TPreparedValue &out) const;
   // The column whose read failed, -1 when none (Row); its message.
   int FailedColumn() const;
   std::string_view FailureText() const;
@@ -117,6 +123,7 @@ private:
   void Publish();
   void Recycle(TBlock *block);
   const TRow &CurrentRow() const { return current_->rows[row_]; }
+  void PreparedCell(const TCell &cell, TPreparedValue &out) const;
 
   TDataReader &reader_;
   const int columns_;

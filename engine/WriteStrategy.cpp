@@ -1,5 +1,7 @@
 #include "engine/WriteStrategy.h"
 
+#include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <utility>
 
@@ -400,6 +402,72 @@ void TOneByOneExecutor::Start() {
   } catch (const std::exception &e) {
     RaiseStatement(q.SQL(), e);
   }
+  StartGroups();
+}
+
+// Within SQLite's smallest limit of parameters per statement.
+constexpr int kGroupParams = 999;
+
+void TOneByOneExecutor::StartGroups() {
+  group_.reset();
+  groupParams_.clear();
+  groupRows_ = 0;
+  groupsFrom_ = 0;
+  const int columns = int(params_.size());
+  const std::string mode = LowerCase(Creator().GetWriteMode());
+  int rows = std::min(helper_->GetGroupInsertRows(), columns > 0 ? kGroupParams / columns : 0);
+  if (rows < 2 || !helper_->UseTransaction() || mode == "update" || mode == "upsert") return;
+  try {
+    std::vector<std::string> names;
+    std::unique_ptr<TDBQuery> group = Query().Connection().CreateQuery();
+    group->SetSQL(Creator().GetGroupInsertStatement(size_t(rows), names));
+    group->Prepare();
+    for (const std::string &name : names)
+      groupParams_.push_back(&group->ParamByName(name));
+    group_ = std::move(group);
+    groupRows_ = rows;
+  } catch (const std::exception &e) {
+    groupParams_.clear();
+    GlobalLog().Debug(std::string("Rows are inserted one by one: ") + e.what());
+  }
+}
+
+int TOneByOneExecutor::GroupRows(int64_t row) const {
+  if (!group_ || row < groupsFrom_ || !transaction_.Active()) return 0;
+  if (batchSize_ > 0 && row % batchSize_ + groupRows_ > batchSize_) return 0;
+  return groupRows_;
+}
+
+// A group the database refuses is undone as a whole (a failing statement leaves nothing of
+// itself) and its rows go one by one, where each failing row fails alone; groups start again
+// a few groups later. A refusal that also ended the transaction ends the item: the rows
+// before the group went with it.
+bool TOneByOneExecutor::WriteGroup(int64_t firstRow, const TPreparedRows &rows) {
+  assert(GroupRows(firstRow) == groupRows_);
+  const size_t columns = params_.size();
+  TPreparedValue value;
+  for (int r = 0; r < groupRows_; ++r) {
+    for (size_t c = 0; c < columns; ++c) {
+      rows.Get(r, int(c), value);
+      TDBParam &param = *groupParams_[size_t(r) * columns + c];
+      param.SetDataType(binder_.KindAt(int(c)));
+      TParamBinder::SetParam(param, value, true);
+    }
+  }
+  try {
+    group_->Execute();
+  } catch (const std::exception &e) {
+    if (auto *error = dynamic_cast<const Error *>(&e); error && error->kind() == ErrorKind::Target)
+      throw Error(e.what(), ErrorKind::Target);
+    if (!Query().Connection().InTransaction())
+      throw Error(std::string("The database ended the transaction: ") + e.what(), ErrorKind::Target);
+    groupsFrom_ = firstRow + 4 * int64_t(groupRows_);
+    return false;
+  }
+  pending_ += groupRows_;
+  dateTrace_.clear();
+  if (batchSize_ > 0 && (firstRow + groupRows_) % batchSize_ == 0) Commit(true);
+  return true;
 }
 
 void TOneByOneExecutor::SetValue(int64_t, int column, TFieldValue value) {
@@ -491,6 +559,8 @@ void TOneByOneExecutor::Finish() {
     throw;
   }
   q.Unprepare();
+  groupParams_.clear();
+  group_.reset();
   dateTrace_.clear();
   if (helper_->UseTransaction()) Hooks().AfterTransactions(q.Connection());
 }
@@ -511,6 +581,8 @@ void TOneByOneExecutor::Abort(bool finish) {
       return;
     }
     q.Unprepare();
+    groupParams_.clear();
+    group_.reset();
     // A transaction that could not be rolled back must not be committed by the hook.
     if (helper_->UseTransaction() && !conn.InTransaction()) Hooks().AfterTransactions(conn);
   } catch (const std::exception &e) {

@@ -60,6 +60,19 @@ public:
     (void)prepared;
     SetValue(row, column, value);
   }
+  // Rows a WriteGroup from row on takes at once; 0: rows go one by one.
+  virtual int GroupRows(int64_t row) const {
+    (void)row;
+    return 0;
+  }
+  // Writes GroupRows(firstRow) rows as WriteRecord would write them one after the other, when
+  // none of them fails; true then. False when the database refused the group: nothing of it
+  // was written, and its rows go one by one. Raises ErrorKind::Target as WriteRecord.
+  virtual bool WriteGroup(int64_t firstRow, const TPreparedRows &rows) {
+    (void)firstRow;
+    (void)rows;
+    return false;
+  }
   // Keeps the query (not owned).
   virtual void SetDataSet(TDBQuery *query) { query_ = query; }
 
@@ -140,6 +153,10 @@ public:
   std::unique_ptr<TValuePreparer> CreateValuePreparer() override;
   // A failed conversion raises as SetValue would.
   void SetPreparedValue(int64_t row, int column, TFieldValue value, const TPreparedValue &prepared) override;
+  // Where the dialect allows it (GetGroupInsertRows), rows are inserted in groups by one
+  // statement, and only within one transaction: a group never passes a commit point.
+  int GroupRows(int64_t row) const override;
+  bool WriteGroup(int64_t firstRow, const TPreparedRows &rows) override;
   const std::string &DateTrace() const { return dateTrace_; }
   // Rows between two commits; 0: one commit when the item ends.
   int CommitInterval() const { return batchSize_; }
@@ -150,6 +167,13 @@ private:
   TParamBinder binder_;
   // Commits the open transaction, counts its rows and begins the next one when again.
   void Commit(bool again);
+
+  // The insert statement of a group of rows, prepared; its parameters row by row.
+  void StartGroups();
+  std::unique_ptr<TDBQuery> group_;
+  std::vector<TDBParam *> groupParams_;
+  int groupRows_ = 0;
+  int64_t groupsFrom_ = 0; // after a refused group, the next one from this row on
 
   std::string dateTrace_;
   TDBTransaction transaction_; // the rows since the last commit point

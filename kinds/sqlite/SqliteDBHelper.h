@@ -13,6 +13,7 @@ public:
                                    const std::string &keyFieldName) const override;
   bool NumericTextBecomesDouble() const override { return true; }
   bool HasStringToDateFunction() const override { return false; }
+  int GetGroupInsertRows() const override { return 25; }
   std::string AddLimit(const std::string &query, int n) const override;
 };
 

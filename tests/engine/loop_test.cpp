@@ -110,6 +110,29 @@ public:
     EXPECT_EQ(p.kind == TParamValueKind::Null ? std::string("<null>") : value.ToString(), text);
     line_ += (column ? "|" : "") + text;
   }
+  // With groupRows, rows read ahead whole may come that many at once, as one write; a group
+  // holding a row that Write would refuse is refused whole, and its rows then come one by one.
+  int groupRows = 0, groupsWritten = 0, groupsRefused = 0;
+  int GroupRows() override { return groupRows; }
+  bool WriteRows(const TPreparedRows &rows) override {
+    std::vector<std::string> lines;
+    for (int r = 0; r < groupRows; ++r) {
+      std::string line;
+      for (size_t c = 0; c < names_.size(); ++c) {
+        TPreparedValue p;
+        rows.Get(r, int(c), p);
+        EXPECT_FALSE(p.failed);
+        if (p.kind == TParamValueKind::Null && names_[c].ends_with("nn")) return ++groupsRefused, false;
+        line += (c ? "|" : "") + (p.kind == TParamValueKind::Null    ? std::string("<null>")
+                                  : p.kind == TParamValueKind::Int64 ? std::to_string(p.i)
+                                                                     : std::string(p.bytes));
+      }
+      lines.push_back(line);
+    }
+    written.insert(written.end(), lines.begin(), lines.end());
+    ++groupsWritten;
+    return true;
+  }
   std::string GetDescription() override { return "To Table: t"; }
   void InitBySourceTableStruct(const TTableStruct &source) override { sourceStruct = source; }
   bool NeedReadSourceSample() override { return wantSample; }
@@ -458,6 +481,31 @@ TEST_F(LoopTest, StopRequestFromThePendingMessagesCallback) {
   EXPECT_EQ(writer.written.size(), 13u);
 }
 
+// Rows written in a group are the loop's before their turn: a stop request between them takes
+// effect after the group, and the counts hold what the writer holds.
+TEST_F(LoopTest, StopRequestInsideAGroupOfRowsEndsAfterIt) {
+  TMemoryReader reader({"n"}, NumberedRows(12), 12, Bad());
+  reader.readAhead = true;
+  TRecordingWriter writer({"n"});
+  writer.prepares = true;
+  writer.groupRows = 4;
+  ItemRun run(&reader, &writer);
+  run.loop.SetReadAhead(4, 4);
+  int pumps = 0;
+  run.loop.SetProcessMessages([&] {
+    if (++pumps == 2) run.loop.Stop();
+  });
+  run.loop.Execute();
+  EXPECT_TRUE(run.loop.IsStopped());
+  // The first block may have gone to the loop before its fourth row was read: no group then.
+  if (writer.groupsWritten > 0)
+    EXPECT_EQ(writer.written, NumberTexts(1, 4));
+  else
+    EXPECT_EQ(writer.written, NumberTexts(1, 2));
+  EXPECT_EQ(run.Status().Converted, int64_t(writer.written.size()));
+  EXPECT_EQ(writer.afterWork, 1);
+}
+
 TEST_F(LoopTest, StepFailures) {
   {
     TMemoryReader reader({"n"}, NumberedRows(3), 3, Bad());
@@ -551,7 +599,7 @@ struct Faults {
 };
 
 Outcome RunOnce(const std::string &badFile, int rows, const Faults &faults, int errorsToAllow, int skip, int load,
-                int blocks, bool prepares = false) {
+                int blocks, bool prepares = false, int groups = 0) {
   std::vector<Row> data;
   for (int i = 1; i <= rows; ++i) {
     std::optional<std::string> v = faults.set.count(i) ? "BADSET" : "v" + std::to_string(i);
@@ -564,6 +612,7 @@ Outcome RunOnce(const std::string &badFile, int rows, const Faults &faults, int 
     reader.failingReads.insert({r, 1});
   TRecordingWriter writer({"id", "vnn", "note"});
   writer.prepares = prepares;
+  writer.groupRows = groups;
   ItemRun run(&reader, &writer);
   run.loop.SetReadAhead(blocks, 3);
   run.misc.ErrorsToAllow = errorsToAllow;
@@ -582,6 +631,12 @@ Outcome RunOnce(const std::string &badFile, int rows, const Faults &faults, int 
   if (prepares && !o.written.empty()) {
     EXPECT_GT(writer.preparedValues, 0);
   }
+  if (groups > 0 && o.written.size() >= 10) {
+    EXPECT_GT(writer.groupsWritten, 0);
+  }
+  if (groups > 0 && !faults.write.empty() && faults.set.empty() && faults.read.empty() && load == 0) {
+    EXPECT_GT(writer.groupsRefused, 0);
+  }
   return o;
 }
 
@@ -599,6 +654,7 @@ TEST_F(LoopTest, ReadingAheadChangesNothingButTheThread) {
   } cases[] = {
       {"clean", 40, {}, 0, 0, 0},
       {"mixed failures", 40, {{2, 9, 10}, {3, 4, 30}, {5, 12}}, 0, 0, 0},
+      {"refused writes", 40, {{}, {5, 17, 18, 40}, {}}, 0, 0, 0},
       {"error limit", 60, {{}, {3, 6, 7, 8, 9, 11, 15, 16, 20, 40}, {}}, 5, 0, 0},
       {"row window", 50, {{12}, {13}, {20}}, 0, 10, 15},
       {"empty", 0, {}, 0, 0, 0},
@@ -608,9 +664,13 @@ TEST_F(LoopTest, ReadingAheadChangesNothingButTheThread) {
     Outcome serial = RunOnce(Bad(), c.rows, c.faults, c.errorsToAllow, c.skip, c.load, 0);
     EXPECT_EQ(serial.errors > 0, !c.faults.set.empty() || !c.faults.write.empty() || !c.faults.read.empty());
     for (int blocks : {2, 8})
-      for (bool prepares : {false, true}) {
-        SCOPED_TRACE(std::to_string(blocks) + " blocks" + (prepares ? ", values converted ahead" : ""));
-        Outcome ahead = RunOnce(Bad(), c.rows, c.faults, c.errorsToAllow, c.skip, c.load, blocks, prepares);
+      for (int mode : {0, 1, 2, 3}) {
+        // Values converted on the reading thread (1..3), rows in groups of two or three (2, 3).
+        const bool prepares = mode > 0;
+        const int groups = mode > 1 ? mode : 0;
+        SCOPED_TRACE(std::to_string(blocks) + " blocks" + (prepares ? ", values converted ahead" : "") +
+                     (groups ? ", groups of " + std::to_string(groups) : ""));
+        Outcome ahead = RunOnce(Bad(), c.rows, c.faults, c.errorsToAllow, c.skip, c.load, blocks, prepares, groups);
         EXPECT_EQ(ahead.written, serial.written);
         EXPECT_EQ(ahead.errorTexts, serial.errorTexts);
         EXPECT_EQ(ahead.log, serial.log);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <deque>
 #include <optional>
 #include <thread>
 
@@ -107,6 +108,34 @@ protected:
     preparer.reset();
     conn->ExecSQL("drop table if exists " + table);
   }
+  // Hands rows to WriteRows as the record loop does with rows read ahead: every value
+  // converted by the writer's preparer (none may fail), their bytes kept meanwhile.
+  bool WriteGroup(const std::vector<std::vector<TFieldValue>> &rows) {
+    struct TRows : TPreparedRows {
+      std::vector<std::vector<TPreparedValue>> values;
+      std::vector<std::string> kept;
+      void Get(int row, int column, TPreparedValue &out) const override { out = values[size_t(row)][size_t(column)]; }
+    } group;
+    if (!preparer) preparer = writer->CreateValuePreparer();
+    group.kept.reserve(rows.size() * 16);
+    for (const auto &row : rows) {
+      group.values.emplace_back();
+      for (size_t c = 0; c < row.size(); ++c) {
+        TPreparedValue p;
+        preparer->Prepare(int(c), row[c], p);
+        group.kept.emplace_back(p.bytes);
+        p.bytes = group.kept.back();
+        group.values.back().push_back(p);
+      }
+    }
+    return writer->WriteRows(group);
+  }
+  // A value of a text kept as long as the test runs.
+  TFieldValue Kept(std::string text, bool hex = false) {
+    texts.push_back(std::move(text));
+    return hex ? TFieldValue::HexBytes(texts.back()) : TFieldValue(texts.back());
+  }
+  std::deque<std::string> texts;
   bool convertAhead = false;
   std::unique_ptr<TValuePreparer> preparer;
   std::vector<std::string> keptBytes = std::vector<std::string>(64);
@@ -442,6 +471,116 @@ TEST_F(SqliteWriterTest, AFailingRowLeavesTheTransactionGoing) {
   EXPECT_EQ(Count(*observer, "u"), 0);
   writer->AfterWork();
   EXPECT_EQ(Rows(*observer, "select group_concat(v) from u")[0][0], "0,1,3");
+}
+
+// Rows written in groups (one statement for each group) end up as the same rows written one
+// by one would: every kind of value, in order, committed at the same points.
+TEST_F(SqliteWriterTest, GroupsOfRowsWriteWhatRowsOneByOneWrite) {
+  const std::string columns = "(i integer, f real, d numeric(12,2), s varchar(20), t datetime, b blob, n integer)";
+  auto row = [&](int k) {
+    return std::vector<TFieldValue>{Kept(std::to_string(k * 1000003 - 7)),
+                                    Kept(std::to_string(k) + ".25"),
+                                    Kept(std::to_string(k) + ".10"),
+                                    k % 3 ? Kept("name " + std::to_string(k)) : TFieldValue(""),
+                                    Kept("2001-02-" + std::to_string(10 + k % 18) + " 04:05:06"),
+                                    Kept("00ff" + std::to_string(1000 + k), true),
+                                    k % 4 ? Kept(std::to_string(k)) : TFieldValue::Null()};
+  };
+  Mode(true, "one");
+  Writer("create table one " + columns);
+  writer->BeforeWork();
+  for (int k = 0; k < 1060; ++k)
+    WriteRow(row(k));
+  writer->AfterWork();
+
+  Mode(true, "grouped");
+  Writer("create table grouped " + columns);
+  writer->BeforeWork();
+  const int n = writer->GroupRows();
+  ASSERT_EQ(n, 25);
+  int k = 0, groups = 0;
+  while (k < 1060) {
+    if (writer->GroupRows() == 0 || k + n > 1060) { // a group would pass the commit point (or the end)
+      WriteRow(row(k++));
+      continue;
+    }
+    std::vector<std::vector<TFieldValue>> rows;
+    for (int r = 0; r < n; ++r)
+      rows.push_back(row(k + r));
+    ASSERT_TRUE(WriteGroup(rows));
+    k += n, ++groups;
+    if (k == 1000) {
+      EXPECT_EQ(Count(*observer, "grouped"), 1000); // the commit point
+    }
+    if (k == 975) {
+      EXPECT_EQ(Count(*observer, "grouped"), 0);
+    }
+  }
+  EXPECT_EQ(k, 1060);
+  EXPECT_GE(groups, 40);
+  writer->AfterWork();
+  const std::string all =
+      "select i, typeof(i), f, typeof(f), d, typeof(d), s, t, typeof(t), hex(b), n, typeof(n) from ";
+  EXPECT_EQ(Rows(*conn, all + "grouped order by rowid"), Rows(*conn, all + "one order by rowid"));
+}
+
+// A group holding a row the table refuses leaves nothing behind; its rows then go one by one
+// and only that row fails. Update and upsert modes write every row alone.
+TEST_F(SqliteWriterTest, ARefusedGroupLeavesNothingAndItsRowsGoOneByOne) {
+  Writer("create table g (v integer primary key, w text not null)");
+  writer->BeforeWork();
+  WriteRow({"1", "one"});
+  std::vector<std::vector<TFieldValue>> rows;
+  for (int r = 0; r < writer->GroupRows(); ++r)
+    rows.push_back({Kept(std::to_string(100 + r)), TFieldValue("x")});
+  rows[12][0] = TFieldValue("1"); // the key of the row before
+  EXPECT_FALSE(WriteGroup(rows));
+  EXPECT_TRUE(conn->InTransaction());
+  EXPECT_EQ(writer->GroupRows(), 0); // a few rows alone before the next group
+  int failed = 0;
+  for (const auto &r : rows) {
+    try {
+      WriteRow(r);
+    } catch (const Error &e) {
+      EXPECT_EQ(e.kind(), ErrorKind::Write);
+      ++failed;
+    }
+  }
+  EXPECT_EQ(failed, 1);
+  writer->AfterWork();
+  EXPECT_EQ(Count(*observer, "g"), 25);
+  EXPECT_EQ(Rows(*observer, "select count(*) from g where v = 112")[0][0], "0");
+
+  for (const char *mode : {"Update", "Upsert"}) {
+    SCOPED_TRACE(mode);
+    Mode(false, "h");
+    ts.KeyField = "v";
+    Writer("create table h (v integer primary key, w text)", mode);
+    writer->BeforeWork();
+    EXPECT_EQ(writer->GroupRows(), 0);
+    writer->AfterWork();
+  }
+}
+
+// A refusal that ends the transaction (a trigger's RAISE(ROLLBACK)) would have taken the rows
+// before the group with it: the item ends as at a target that refuses writing.
+TEST_F(SqliteWriterTest, AGroupRefusalThatEndsTheTransactionEndsTheItem) {
+  Writer("create table r (v integer)");
+  conn->ExecSQL("create trigger r_no after insert on r when new.v = 13 begin select raise(rollback, 'no 13'); end");
+  writer->BeforeWork();
+  WriteRows(0, 3);
+  std::vector<std::vector<TFieldValue>> rows;
+  for (int r = 0; r < writer->GroupRows(); ++r)
+    rows.push_back({Kept(std::to_string(10 + r))});
+  try {
+    WriteGroup(rows);
+    FAIL();
+  } catch (const Error &e) {
+    EXPECT_EQ(e.kind(), ErrorKind::Target);
+    EXPECT_NE(e.message().find("no 13"), std::string::npos) << e.message();
+  }
+  writer->AbortWork(true);
+  EXPECT_EQ(Count(*observer, "r"), 0);
 }
 
 TEST_F(SqliteWriterTest, ReplaceEmptiesTheTableByItsDeleteStatement) {

@@ -30,6 +30,19 @@ int TFaultState::Fired() const {
   return fired_;
 }
 
+namespace {
+
+// The rows an insert statement writes: its value lists (a writer inserting rows in groups
+// separates them by "),\r\n  (").
+int64_t RowsOf(const std::string &sql) {
+  int64_t rows = 1;
+  for (size_t at = sql.find("),\r\n  ("); at != std::string::npos; at = sql.find("),\r\n  (", at + 1))
+    ++rows;
+  return rows;
+}
+
+} // namespace
+
 void TFaultState::Check(TFaultPoint point, const std::string &sql) {
   std::string message;
   ErrorKind kind = ErrorKind::General;
@@ -37,8 +50,9 @@ void TFaultState::Check(TFaultPoint point, const std::string &sql) {
   {
     std::lock_guard lock(mutex_);
     ++calls_[int(point)];
+    const int64_t weight = point == TFaultPoint::Execute ? RowsOf(sql) : 1;
     for (Fault &f : faults_)
-      if (f.point == point && (f.sqlContains.empty() || ContainsText(sql, f.sqlContains))) --f.remaining;
+      if (f.point == point && (f.sqlContains.empty() || ContainsText(sql, f.sqlContains))) f.remaining -= weight;
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
       if (it->point != point || it->remaining > 0) continue;
       message = std::move(it->message);

@@ -36,7 +36,8 @@ enum class TFaultPoint {
 // The faults and call counts that wrapped connections share.
 class TFaultState {
 public:
-  // The n-th call (1-based, counted from now) at the point raises Error(message) once.
+  // The n-th call (1-based, counted from now) at the point raises Error(message) once; an
+  // insert of several rows at once counts as a call per row (the call that reaches n raises).
   // With sqlContains, only statements whose text holds it (any case) count, for Execute and
   // Fetch; a commit has no text. The error raised is of the given kind (ErrorKind::Target for
   // what SQLite reports about the database itself: a full disk, a locked or read-only file).
