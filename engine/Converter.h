@@ -13,6 +13,12 @@
 // log, the bad-record file, the callback) stays on the caller's thread. The record-done event
 // and the callback still come after every record (the outputs thin them out themselves), and
 // also every 50 ms while the loop waits for rows.
+//
+// A writer may take rows read ahead several at once (TDataWriter::GroupRows), when each of
+// their values was converted without failing: the loop hands it the group at its first row
+// and goes through the others as written, with their events and counts in turn; a stop
+// request takes effect after the group. A group the writer refuses goes row by row, so that
+// a failing row fails alone, as it would have.
 #include <atomic>
 #include <cstdint>
 #include <exception>

@@ -40,6 +40,7 @@ TRowPipe::TRowPipe(TDataReader &reader, int columnCount, int blocks, int rowsPer
     free_.push_back(blocks_.back().get());
   }
   full_.reserve(blocks_.size());
+  resumeAt_ = std::max<size_t>(1, blocks_.size() / 2);
   nextIndex_ = reader.GetIndex();
 }
 
@@ -69,7 +70,9 @@ void TRowPipe::Stop() {
 TRowPipe::TBlock *TRowPipe::Filling(std::unique_lock<std::mutex> &guard) {
   if (!filling_) {
     readerWaits_ = free_.empty();
-    freeCv_.wait(guard, [this] { return stop_ || !free_.empty(); });
+    // Once every block is full, reading goes on when half of them are free again: the
+    // reading thread then runs in long turns instead of waking for each block.
+    if (free_.empty()) freeCv_.wait(guard, [this] { return stop_ || free_.size() >= resumeAt_; });
     readerWaits_ = false;
     if (stop_) return nullptr;
     filling_ = free_.back();
@@ -85,9 +88,27 @@ void TRowPipe::Publish() {
 
 void TRowPipe::Recycle(TBlock *block) {
   block->Clear();
-  std::lock_guard<std::mutex> guard(lock_);
+  TGuard guard(lock_);
   free_.push_back(block);
-  freeCv_.notify_one();
+  if (free_.size() == resumeAt_) freeCv_.notify_one();
+}
+
+// The lock is held only for moments: a thread that finds it taken tries again for a while
+// before it sleeps, which would cost both threads a trip through the kernel.
+void TRowPipe::SpinLock(std::unique_lock<std::mutex> &guard) {
+  for (int i = 0; i < 200; ++i) {
+    if (guard.try_lock()) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  guard.lock();
+}
+
+void TRowPipe::TGuard::Lock() {
+  std::unique_lock<std::mutex> guard(mutex, std::defer_lock);
+  SpinLock(guard);
+  guard.release();
 }
 
 uint32_t TRowPipe::TStaged::Add(std::string_view text) {
@@ -191,7 +212,8 @@ void TRowPipe::Read() {
         staged.cells.push_back(cell);
       }
       {
-        std::unique_lock<std::mutex> guard(lock_);
+        std::unique_lock<std::mutex> guard(lock_, std::defer_lock);
+        SpinLock(guard);
         TBlock *block = Filling(guard);
         if (!block) break;
         if (block->bytes.size() + staged.bytes.size() > UINT32_MAX)
@@ -249,7 +271,8 @@ TRowPipe::TAt TRowPipe::Wait(std::chrono::milliseconds timeout) {
       Recycle(std::exchange(current_, nullptr));
       row_ = 0;
     }
-    std::unique_lock<std::mutex> guard(lock_);
+    std::unique_lock<std::mutex> guard(lock_, std::defer_lock);
+    SpinLock(guard);
     auto ready = [this] { return fullFront_ < full_.size() || done_; };
     if (!ready() && !fullCv_.wait_for(guard, std::min(timeout, std::chrono::milliseconds(kPatience)), ready)) {
       // Nothing full: the rows read so far, then whatever comes first.

@@ -115,6 +115,17 @@ private:
     uint32_t Add(std::string_view text);
   };
 
+  static void SpinLock(std::unique_lock<std::mutex> &guard);
+  // A scoped SpinLock.
+  struct TGuard {
+    explicit TGuard(std::mutex &m) : mutex(m) { Lock(); }
+    ~TGuard() { mutex.unlock(); }
+    TGuard(const TGuard &) = delete;
+    TGuard &operator=(const TGuard &) = delete;
+    void Lock();
+    std::mutex &mutex;
+  };
+
   void Read();
   // Reading thread, under lock_: the block being filled, waiting for a free one; nullptr
   // once stopped.
@@ -134,6 +145,7 @@ private:
   std::mutex lock_;
   std::condition_variable freeCv_, fullCv_, doneCv_;
   std::vector<TBlock *> free_;
+  size_t resumeAt_ = 1;        // free blocks a reading thread that waited for one waits for
   std::vector<TBlock *> full_; // in order; taken from the front
   size_t fullFront_ = 0;
   TBlock *filling_ = nullptr;

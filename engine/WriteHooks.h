@@ -1,6 +1,7 @@
 #pragma once
 // What the writer of a database kind adds to the write strategy that runs one item's rows.
-// The strategy calls these once per item, never per row; the defaults change nothing.
+// The strategy calls these once per item or per commit, never per row; the defaults change
+// nothing.
 #include <string>
 
 namespace tabuvert {
@@ -21,6 +22,9 @@ public:
     (void)connection;
     (void)commitInterval;
   }
+  // That strategy calls this at each commit point, after the commit and before it begins the
+  // next transaction.
+  virtual void BetweenTransactions(TDBConnection &connection) { (void)connection; }
   // That strategy calls this after the item's last commit, or after the rollback of an item
   // that ended by an error, with its statement released; never while a transaction is open.
   virtual void AfterTransactions(TDBConnection &connection) { (void)connection; }

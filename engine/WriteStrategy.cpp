@@ -539,6 +539,7 @@ void TOneByOneExecutor::Commit(bool again) {
   }
   committed_ += std::exchange(pending_, 0);
   if (!again) return;
+  Hooks().BetweenTransactions(Query().Connection());
   try {
     transaction_.Begin(Query().Connection());
   } catch (const std::exception &e) {

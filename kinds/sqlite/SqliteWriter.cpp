@@ -131,6 +131,10 @@ void TSqliteWriter::StopCheckpoints() {
   checkpointer_.reset();
 }
 
+void TSqliteWriter::BetweenTransactions(TDBConnection &) {
+  if (checkpointer_) checkpointer_->CatchUp();
+}
+
 void TSqliteWriter::AfterTransactions(TDBConnection &conn) {
   if (savedJournalMode_.empty()) return;
   std::string mode = std::exchange(savedJournalMode_, std::string());

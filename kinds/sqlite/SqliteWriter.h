@@ -35,6 +35,7 @@ public:
   void BeforeTransactions(TDBConnection &connection, int commitInterval) override;
   // Puts a switched file back into its own journal mode and synchronous setting; a failure is
   // logged at debug level and leaves the file in WAL mode.
+  void BetweenTransactions(TDBConnection &connection) override;
   void AfterTransactions(TDBConnection &connection) override;
 
 private:

@@ -422,6 +422,45 @@ TEST(SqliteCheckpointerTest, CopiesTheFramesOfAWalStartedOver) {
   EXPECT_EQ(Rows(*conn, "pragma integrity_check")[0][0], "ok");
 }
 
+// A writer that begins its next transaction right after each commit starts its WAL over only
+// when it waits for the checkpointer at long WALs (CatchUp): the WAL file then stays short.
+TEST(SqliteCheckpointerTest, CatchingUpBetweenTransactionsKeepsTheWalShort) {
+  for (bool catchUp : {false, true}) {
+    SCOPED_TRACE(catchUp ? "catching up" : "not catching up");
+    TempDir dir;
+    const std::string path = dir.File("wal.db");
+    auto conn = ConnectSqlite(path);
+    conn->ExecSQL("pragma journal_mode=wal");
+    conn->ExecSQL("pragma synchronous=normal");
+    conn->ExecSQL("pragma wal_autocheckpoint=0");
+    conn->ExecSQL("create table t (v integer, b blob)");
+    auto insert = conn->CreateQuery();
+    insert->SetSQL("insert into t values (:v, randomblob(1000))");
+    TSqliteCheckpointer checkpointer(path, std::chrono::milliseconds(1), 100);
+    uintmax_t longest = 0;
+    conn->StartTransaction();
+    for (int i = 0; i < 24000; ++i) {
+      insert->ParamByName("v").SetInt64(i);
+      insert->Execute();
+      if (i % 40 != 39) continue;
+      conn->Commit();
+      if (catchUp) checkpointer.CatchUp();
+      conn->StartTransaction();
+      longest = std::max(longest, std::filesystem::file_size(path + "-wal"));
+    }
+    conn->Commit();
+    checkpointer.Stop();
+    EXPECT_EQ(checkpointer.Failure(), "");
+    EXPECT_EQ(Count(*conn, "t"), 24000);
+    // 24,000 rows fill about 6,000 pages. The checkpointer learns the WAL's length at each
+    // round: it may grow some way past the 100 frames before the writer waits.
+    if (catchUp)
+      EXPECT_LT(longest, uintmax_t(1500 * 4120)) << longest;
+    else
+      EXPECT_GT(longest, uintmax_t(3000 * 4120)) << longest;
+  }
+}
+
 // A file that cannot be opened beside the writer fails at once with the database's message.
 TEST(SqliteCheckpointerTest, AMissingFolderFailsToStart) {
   TempDir dir;
