@@ -421,7 +421,13 @@ bool TGridDataConverter::WriteGroup() {
     void Get(int row, int column, TPreparedValue &out) const override { pipe.PreparedAhead(size_t(row), column, out); }
     const TRowPipe &pipe;
   } rows(*pipe_);
-  if (!writer_->WriteRows(rows)) return false;
+  try {
+    if (!writer_->WriteRows(rows)) return false;
+  } catch (const std::exception &e) {
+    // Nothing of a group is written unless all of it is: its rows then go one by one.
+    if (IsTargetError(e)) throw;
+    return false;
+  }
   groupLeft_ = n - 1;
   return true;
 }

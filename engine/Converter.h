@@ -105,7 +105,7 @@ protected:
   bool totalPending_ = false; // UpdateTotal has a total to take
   bool totalShown_ = true;
   int readAheadBlocks_ = 8;
-  int readAheadRows_ = 256;
+  int readAheadRows_ = 250;
   bool started_ = false;
   int errorsToAllow_ = 0;
   std::unique_ptr<TConvertStatus> status_;

@@ -13,7 +13,7 @@ public:
                                    const std::string &keyFieldName) const override;
   bool NumericTextBecomesDouble() const override { return true; }
   bool HasStringToDateFunction() const override { return false; }
-  int GetGroupInsertRows() const override { return 25; }
+  int GetGroupInsertRows() const override { return 50; }
   std::string AddLimit(const std::string &query, int n) const override;
 };
 

@@ -536,7 +536,7 @@ TEST_F(SqliteWriterTest, GroupsOfRowsWriteWhatRowsOneByOneWrite) {
   Writer("create table grouped " + columns);
   writer->BeforeWork();
   const int n = writer->GroupRows();
-  ASSERT_EQ(n, 25);
+  ASSERT_EQ(n, 50);
   int k = 0, groups = 0;
   while (k < 1060) {
     if (writer->GroupRows() == 0 || k + n > 1060) { // a group would pass the commit point (or the end)
@@ -551,12 +551,12 @@ TEST_F(SqliteWriterTest, GroupsOfRowsWriteWhatRowsOneByOneWrite) {
     if (k == 1000) {
       EXPECT_EQ(Count(*observer, "grouped"), 1000); // the commit point
     }
-    if (k == 975) {
+    if (k == 1000 - n) {
       EXPECT_EQ(Count(*observer, "grouped"), 0);
     }
   }
   EXPECT_EQ(k, 1060);
-  EXPECT_GE(groups, 40);
+  EXPECT_GE(groups, 1000 / n);
   writer->AfterWork();
   const std::string all =
       "select i, typeof(i), f, typeof(f), d, typeof(d), s, t, typeof(t), hex(b), n, typeof(n) from ";
@@ -587,7 +587,7 @@ TEST_F(SqliteWriterTest, ARefusedGroupLeavesNothingAndItsRowsGoOneByOne) {
   }
   EXPECT_EQ(failed, 1);
   writer->AfterWork();
-  EXPECT_EQ(Count(*observer, "g"), 25);
+  EXPECT_EQ(Count(*observer, "g"), int64_t(rows.size())); // the row before, and all but one
   EXPECT_EQ(Rows(*observer, "select count(*) from g where v = 112")[0][0], "0");
 
   for (const char *mode : {"Update", "Upsert"}) {
