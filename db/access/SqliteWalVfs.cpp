@@ -25,6 +25,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -72,6 +73,10 @@ struct TShimFile {
   bool lastHeaderCommits = false;
 
   int failed = SQLITE_OK; // see FlushWalsOf
+  // The buffer holds bytes (set and cleared under lock): another connection's write-out
+  // leaves a WAL file alone that has none, without waiting for its lock (held, say, while
+  // the checkpointing connection syncs its WAL file).
+  std::atomic<bool> holds{false};
 
   // WAL files of the checkpointing VFS: bytes read ahead, from aheadAt.
   bool readsAhead = false;
@@ -93,6 +98,7 @@ struct TShimFile {
       done += n;
     }
     buffer.clear();
+    holds.store(false, std::memory_order_release);
     return SQLITE_OK;
   }
   int64_t FrameSize() const { return int64_t(kFrameHeaderBytes) + pageSize; }
@@ -161,10 +167,12 @@ void FlushWalsOf(sqlite3_file *f) {
   auto at = gWals.find(Shim(f)->database);
   if (at == gWals.end()) return;
   for (TShimFile *wal : at->second) {
+    if (!wal->holds.load(std::memory_order_acquire)) continue;
     std::lock_guard<std::mutex> fileGuard(wal->lock);
     if (wal->failed != SQLITE_OK) continue;
     if (int rc = wal->Flush(); rc != SQLITE_OK) {
       wal->buffer.clear();
+      wal->holds.store(false, std::memory_order_release);
       wal->failed = rc;
     }
   }
@@ -304,6 +312,7 @@ int WalWrite(sqlite3_file *f, const void *p, int n, sqlite3_int64 at) {
   if (s->pageSize == 0 || size_t(n) >= kBufferBytes) return PlainWrite(f, p, n, at);
   if (s->buffer.empty()) s->bufferAt = at;
   s->buffer.append(reinterpret_cast<const char *>(p), size_t(n));
+  s->holds.store(true, std::memory_order_release);
   return commit ? s->Flush() : SQLITE_OK;
 }
 int GatheredTruncate(sqlite3_file *f, sqlite3_int64 size) {
@@ -390,6 +399,7 @@ int DbWrite(sqlite3_file *f, const void *p, int n, sqlite3_int64 at) {
   if (size_t(n) >= kBufferBytes) return PlainWrite(f, p, n, at);
   if (s->buffer.empty()) s->bufferAt = at;
   s->buffer.append(static_cast<const char *>(p), size_t(n));
+  s->holds.store(true, std::memory_order_release);
   return SQLITE_OK;
 }
 int DbCheckReservedLock(sqlite3_file *f, int *out) {
@@ -410,6 +420,7 @@ void DbShmBarrier(sqlite3_file *f) {
     if (s->failed == SQLITE_OK && s->Flush() != SQLITE_OK) {
       s->failed = SQLITE_IOERR_WRITE;
       s->buffer.clear();
+      s->holds.store(false, std::memory_order_release);
     }
   }
   PlainShmBarrier(f);
