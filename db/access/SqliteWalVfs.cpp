@@ -362,27 +362,12 @@ const sqlite3_io_methods kWalMethods = {
     PlainUnfetch,
 };
 
-const sqlite3_io_methods kAheadWalMethods = {
-    3,
-    WalClose,
-    AheadRead,
-    WalWrite,
-    GatheredTruncate,
-    GatheredSync,
-    GatheredFileSize,
-    GatheredLock,
-    GatheredUnlock,
-    PlainCheckReservedLock,
-    GatheredFileControl,
-    PlainSectorSize,
-    PlainDeviceCharacteristics,
-    PlainShmMap,
-    PlainShmLock,
-    PlainShmBarrier,
-    PlainShmUnmap,
-    GatheredFetch,
-    PlainUnfetch,
-};
+// The checkpointing connection's WAL files: the same, reading ahead.
+const sqlite3_io_methods kAheadWalMethods = [] {
+  sqlite3_io_methods methods = kWalMethods;
+  methods.xRead = AheadRead;
+  return methods;
+}();
 
 // Main database files of the checkpointing VFS: the pages a checkpoint copies are gathered
 // like the WAL's frames; they go out before any other operation on the file (its sync, which

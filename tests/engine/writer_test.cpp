@@ -344,15 +344,22 @@ TEST_F(SqliteWriterTest, WritesInWalModeAndLeavesTheFileInItsOwnJournalMode) {
   EXPECT_EQ(Count(*conn, "w"), 1500);
 }
 
+// A connection to a WAL file that never checkpoints itself, with the table t (v, b).
+std::unique_ptr<TDBConnection> WalWriter(const std::string &path) {
+  auto conn = ConnectSqlite(path);
+  conn->ExecSQL("pragma journal_mode=wal");
+  conn->ExecSQL("pragma synchronous=normal");
+  conn->ExecSQL("pragma wal_autocheckpoint=0");
+  conn->ExecSQL("create table t (v integer, b blob)");
+  return conn;
+}
+
 // The pages of committed transactions reach the database file while the writer goes on
 // committing and never checkpoints itself; once stopped, the file is the writer's alone.
 TEST(SqliteCheckpointerTest, CopiesCommittedPagesBesideTheWriter) {
   TempDir dir;
   const std::string path = dir.File("wal.db");
-  auto conn = ConnectSqlite(path);
-  conn->ExecSQL("pragma journal_mode=wal");
-  conn->ExecSQL("pragma wal_autocheckpoint=0");
-  conn->ExecSQL("create table t (v integer, b blob)");
+  auto conn = WalWriter(path);
   auto insert = conn->CreateQuery();
   insert->SetSQL("insert into t values (:v, randomblob(200))");
   auto commit = [&](int from, int to) {
@@ -429,11 +436,7 @@ TEST(SqliteCheckpointerTest, CatchingUpBetweenTransactionsKeepsTheWalShort) {
     SCOPED_TRACE(catchUp ? "catching up" : "not catching up");
     TempDir dir;
     const std::string path = dir.File("wal.db");
-    auto conn = ConnectSqlite(path);
-    conn->ExecSQL("pragma journal_mode=wal");
-    conn->ExecSQL("pragma synchronous=normal");
-    conn->ExecSQL("pragma wal_autocheckpoint=0");
-    conn->ExecSQL("create table t (v integer, b blob)");
+    auto conn = WalWriter(path);
     auto insert = conn->CreateQuery();
     insert->SetSQL("insert into t values (:v, randomblob(1000))");
     TSqliteCheckpointer checkpointer(path, std::chrono::milliseconds(1), 100);
