@@ -19,6 +19,12 @@
 #   TABUVERT_BENCH_COUNT_ROWS   tabuvert counts the source rows (config.ini [DBRead] CountRows;
 #                               unset: the default, 1; 0: no count); it counts only where its
 #                               output shows a total, and its output here is not a terminal
+#   TABUVERT_BENCH_POOL=hold    hold: before the rounds of a size, the server's InnoDB buffer pool
+#                               is made large enough to hold the source table (at most half the
+#                               memory available) and the table is read once, so that both
+#                               programs copy rows the server has in memory; keep: the server's
+#                               own pool (the test servers' 64 MiB: the server then waits for
+#                               page reads and paces both programs)
 # tabuvert runs with settings of its own (XDG_CONFIG_HOME in a temporary folder), so a user's
 # config.ini does not change the figures.
 # Starts the test servers (scripts/test-servers.sh) unless they run, and stops what it started.
@@ -110,6 +116,32 @@ make_table() {
       rpad(concat('row ', seq, ': '), 200, 'the quick brown fox jumps over the lazy dog '),
       if(seq % 7 = 0, null, concat(unhex(md5(seq)), unhex(md5(seq + 1)), unhex(md5(seq + 2)), unhex('00ff')))
     from seq_1_to_$n;"
+}
+
+# The server's buffer pool holds table bench_src_$1 (TABUVERT_BENCH_POOL=hold); prints the
+# pool's size in MiB.
+hold_table() {
+  local t="bench_src_$1" mib want avail cur
+  if [ "${TABUVERT_BENCH_POOL:-hold}" = hold ]; then
+    mib="$(sql "select ceil((data_length + index_length) / 1048576) from information_schema.TABLES
+      where TABLE_SCHEMA = database() and TABLE_NAME = '$t'")"
+    want=$(((mib * 5 / 4 / 128 + 1) * 128))
+    avail="$(awk '/^MemAvailable:/ { print int($2 / 1024 / 2 / 128) * 128 }' /proc/meminfo)"
+    if [ "$want" -gt "$avail" ]; then want="$avail"; fi
+    cur="$(sql "select @@innodb_buffer_pool_size div 1048576")"
+    if [ "$want" -gt "$cur" ]; then
+      sql "set global innodb_buffer_pool_size = $((want * 1048576))"
+      # The pool grows in the background.
+      for _ in $(seq 1 300); do
+        case "$(sql "show status like 'Innodb_buffer_pool_resize_status'" | cut -f2)" in
+          '' | Completed*) break ;;
+        esac
+        sleep 0.1
+      done
+    fi
+    sql "select sum(length(body)) + sum(length(data)) from \`$t\`" >/dev/null
+  fi
+  sql "select @@innodb_buffer_pool_size div 1048576"
 }
 
 sqlite_count() { sqlite3 "$1" "select count(*) from \"$2\""; }
@@ -245,6 +277,7 @@ echo "target table of both: $(echo "$CREATE_SQL" | tr -s '\n ' ' ')"
 echo "tabuvert settings: $(for c in $CONFIGS; do printf '[%s] ' "$(label "$c")"; done)CountRows=${TABUVERT_BENCH_COUNT_ROWS:-default (1)}"
 for n in "$N" $((4 * N)); do
   make_table "$n"
+  echo "server: InnoDB buffer pool $(hold_table "$n") MiB (${TABUVERT_BENCH_POOL:-hold}) for bench_src_$n"
   for round in $(seq 1 "$ROUNDS"); do
     measure ref "$n" "$round"
     for c in $CONFIGS; do measure "tv$c" "$n" "$round"; done
