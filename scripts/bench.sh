@@ -123,6 +123,8 @@ make_table() {
 hold_table() {
   local t="bench_src_$1" mib want avail cur
   if [ "${TABUVERT_BENCH_POOL:-hold}" = hold ]; then
+    # A table just made has no size in the statistics yet.
+    sql "analyze table \`$t\`" >/dev/null
     mib="$(sql "select ceil((data_length + index_length) / 1048576) from information_schema.TABLES
       where TABLE_SCHEMA = database() and TABLE_NAME = '$t'")"
     want=$(((mib * 5 / 4 / 128 + 1) * 128))
