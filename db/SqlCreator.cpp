@@ -204,15 +204,19 @@ std::string TSqlCreator::GetWriteStatement() {
   return GetInsertStatement();
 }
 
-std::string TSqlCreator::InsertStatement(bool plainParams) {
+std::string TSqlCreator::InsertWithValues(const std::string &values) {
   const TTableStruct &s = Struct();
-  std::string cols, vals;
-  for (size_t i = 0; i < s.FieldNames.size(); ++i) {
-    if (i) cols += ",", vals += ",";
-    cols += helper_->QuoteName(s.FieldNames[i]);
-    vals += plainParams ? ":" + paramNames_.at(i) : valueExpressions_.at(i);
-  }
-  return "insert into " + GetQualifiedTableName() + " (" + cols + ") \r\n  values (" + vals + ") ";
+  std::string cols;
+  for (size_t i = 0; i < s.FieldNames.size(); ++i)
+    cols += (i ? "," : "") + helper_->QuoteName(s.FieldNames[i]);
+  return "insert into " + GetQualifiedTableName() + " (" + cols + ") \r\n  values (" + values + ") ";
+}
+
+std::string TSqlCreator::InsertStatement(bool plainParams) {
+  std::string vals;
+  for (size_t i = 0; i < Struct().FieldNames.size(); ++i)
+    vals += (i ? "," : "") + (plainParams ? ":" + paramNames_.at(i) : valueExpressions_.at(i));
+  return InsertWithValues(vals);
 }
 
 std::string TSqlCreator::GetGroupInsertStatement(size_t rows, std::vector<std::string> &names) {
@@ -221,9 +225,7 @@ std::string TSqlCreator::GetGroupInsertStatement(size_t rows, std::vector<std::s
   const size_t n = s.FieldNames.size();
   std::set<std::string> taken(paramNames_.begin(), paramNames_.end());
   names.clear();
-  std::string cols, vals;
-  for (size_t i = 0; i < n; ++i)
-    cols += (i ? "," : "") + helper_->QuoteName(s.FieldNames[i]);
+  std::string vals;
   for (size_t r = 0; r < rows; ++r) {
     vals += r ? "),\r\n  (" : "";
     for (size_t i = 0; i < n; ++i) {
@@ -235,7 +237,7 @@ std::string TSqlCreator::GetGroupInsertStatement(size_t rows, std::vector<std::s
       names.push_back(std::move(p));
     }
   }
-  return "insert into " + GetQualifiedTableName() + " (" + cols + ") \r\n  values (" + vals + ") ";
+  return InsertWithValues(vals);
 }
 
 std::string TSqlCreator::GetInsertStatement() {

@@ -116,6 +116,8 @@ private:
   const TTableStruct &Struct() const;
   void Check(size_t column) const;
   std::string InsertStatement(bool plainParams);
+  // "insert into <table> (<columns>) values (<values>)".
+  std::string InsertWithValues(const std::string &values);
 
   TTableStruct *struct_ = nullptr;
   mutable std::unique_ptr<TDBHelper> helper_;

@@ -88,27 +88,23 @@ void TRowPipe::Publish() {
 
 void TRowPipe::Recycle(TBlock *block) {
   block->Clear();
-  TGuard guard(lock_);
+  std::unique_lock<std::mutex> guard = Locked();
   free_.push_back(block);
   if (free_.size() == resumeAt_) freeCv_.notify_one();
 }
 
 // The lock is held only for moments: a thread that finds it taken tries again for a while
 // before it sleeps, which would cost both threads a trip through the kernel.
-void TRowPipe::SpinLock(std::unique_lock<std::mutex> &guard) {
+std::unique_lock<std::mutex> TRowPipe::Locked() {
+  std::unique_lock<std::mutex> guard(lock_, std::defer_lock);
   for (int i = 0; i < 200; ++i) {
-    if (guard.try_lock()) return;
+    if (guard.try_lock()) return guard;
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #endif
   }
   guard.lock();
-}
-
-void TRowPipe::TGuard::Lock() {
-  std::unique_lock<std::mutex> guard(mutex, std::defer_lock);
-  SpinLock(guard);
-  guard.release();
+  return guard;
 }
 
 uint32_t TRowPipe::TStaged::Add(std::string_view text) {
@@ -212,8 +208,7 @@ void TRowPipe::Read() {
         staged.cells.push_back(cell);
       }
       {
-        std::unique_lock<std::mutex> guard(lock_, std::defer_lock);
-        SpinLock(guard);
+        std::unique_lock<std::mutex> guard = Locked();
         TBlock *block = Filling(guard);
         if (!block) break;
         if (block->bytes.size() + staged.bytes.size() > UINT32_MAX)
@@ -271,8 +266,7 @@ TRowPipe::TAt TRowPipe::Wait(std::chrono::milliseconds timeout) {
       Recycle(std::exchange(current_, nullptr));
       row_ = 0;
     }
-    std::unique_lock<std::mutex> guard(lock_, std::defer_lock);
-    SpinLock(guard);
+    std::unique_lock<std::mutex> guard = Locked();
     auto ready = [this] { return fullFront_ < full_.size() || done_; };
     if (!ready() && !fullCv_.wait_for(guard, std::min(timeout, std::chrono::milliseconds(kPatience)), ready)) {
       // Nothing full: the rows read so far, then whatever comes first.

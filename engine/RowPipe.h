@@ -115,16 +115,8 @@ private:
     uint32_t Add(std::string_view text);
   };
 
-  static void SpinLock(std::unique_lock<std::mutex> &guard);
-  // A scoped SpinLock.
-  struct TGuard {
-    explicit TGuard(std::mutex &m) : mutex(m) { Lock(); }
-    ~TGuard() { mutex.unlock(); }
-    TGuard(const TGuard &) = delete;
-    TGuard &operator=(const TGuard &) = delete;
-    void Lock();
-    std::mutex &mutex;
-  };
+  // The pipe's lock, taken (see Locked in RowPipe.cpp).
+  std::unique_lock<std::mutex> Locked();
 
   void Read();
   // Reading thread, under lock_: the block being filled, waiting for a free one; nullptr
