@@ -107,13 +107,6 @@ std::unique_lock<std::mutex> TRowPipe::Locked() {
   return guard;
 }
 
-uint32_t TRowPipe::TStaged::Add(std::string_view text) {
-  if (bytes.size() + text.size() > UINT32_MAX) throw Error("A row of more than 4 GiB cannot be read ahead");
-  uint32_t at = uint32_t(bytes.size());
-  bytes.append(text);
-  return at;
-}
-
 namespace {
 
 bool Within(std::string_view part, std::string_view whole) {
@@ -121,18 +114,40 @@ bool Within(std::string_view part, std::string_view whole) {
   return !part.empty() && p >= w && p + part.size() <= w + whole.size();
 }
 
+// Appends text to a block's bytes; its offset there.
+uint32_t Add(std::string &bytes, std::string_view text) {
+  if (bytes.size() + text.size() > UINT32_MAX) throw Error("A row of more than 4 GiB cannot be read ahead");
+  const uint32_t at = uint32_t(bytes.size());
+  bytes.append(text);
+  return at;
+}
+
 } // namespace
 
-// A row is read (and its values converted) into a staging area outside the lock; the reader's
-// values are views into its row, valid until Next. Under the lock the row goes into the block
-// being filled, so that the loop may take a block at any row.
+bool TRowPipe::TakeOffered() {
+  if (!filling_) return false;
+  uint8_t offered = kOffered;
+  if (!fillingState_.compare_exchange_strong(offered, kTaken, std::memory_order_acq_rel)) return false;
+  // The reading thread finds it taken and takes another block.
+  if (filling_->rows.empty()) {
+    free_.push_back(std::exchange(filling_, nullptr));
+    return false;
+  }
+  Publish();
+  return true;
+}
+
+// The reading thread writes each row straight into the block being filled, which it owns but
+// while it calls the reader's Next and HasNext (which may wait on the source): then the loop
+// may take the rows read so far. The reader's values are views into its row, valid until Next.
 void TRowPipe::Read() {
   TTail tail = TTail::None;
   std::exception_ptr failure;
   int64_t endIndex = 0;
-  TStaged staged;
-  staged.cells.reserve(size_t(std::max(0, columns_)));
   TPreparedValue prepared;
+  std::string position;
+  // From here to the next Reclaim, the block being filled is offered.
+  Offer();
   try {
     while (!stop_.load(std::memory_order_relaxed)) {
       bool more = false;
@@ -148,85 +163,84 @@ void TRowPipe::Read() {
         endIndex = reader_.GetIndex();
         break;
       }
-      staged.cells.clear();
-      staged.bytes.clear();
-      TRow &row = staged.row;
-      row = TRow();
-      row.index = reader_.GetIndex();
-      {
-        const std::string position = reader_.GetPositionText();
-        row.positionSize = uint32_t(position.size());
-        row.position = staged.Add(position);
-      }
-      for (int c = 0; c < columns_; ++c) {
-        TFieldValue value;
-        try {
-          value = reader_.FilteredValue(c);
-        } catch (const std::exception &e) {
-          const std::string_view message = e.what();
-          row.failedColumn = c;
-          row.failureSize = uint32_t(message.size());
-          row.failure = staged.Add(message);
-          break;
-        }
-        TCell cell;
-        const std::string_view text = value.Text();
-        cell.null = value.IsNull();
-        cell.hex = value.IsHexBytes();
-        cell.size = uint32_t(text.size());
-        cell.offset = staged.Add(text);
-        if (preparer_) {
-          cell.prepared = true;
-          std::string_view bytes;
-          try {
-            preparer_->Prepare(c, value, prepared);
-            cell.kind = prepared.kind;
-            switch (prepared.kind) {
-            case TParamValueKind::Int64: std::memcpy(&cell.number, &prepared.i, sizeof cell.number); break;
-            case TParamValueKind::UInt64: std::memcpy(&cell.number, &prepared.u, sizeof cell.number); break;
-            case TParamValueKind::Double: std::memcpy(&cell.number, &prepared.d, sizeof cell.number); break;
-            default: break;
-            }
-            bytes = prepared.bytes;
-          } catch (const std::exception &e) {
-            cell.failed = true;
-            bytes = e.what();
-            prepared.scratch = true;
-            cell.pSize = uint32_t(bytes.size());
-            cell.pOffset = staged.Add(bytes);
-          }
-          cell.dated = prepared.dated;
-          if (!cell.failed) {
-            cell.pSize = uint32_t(bytes.size());
-            // Bytes within the value's own text are not copied again.
-            if (!prepared.scratch && Within(bytes, text))
-              cell.pOffset = cell.offset + uint32_t(bytes.data() - text.data());
-            else
-              cell.pOffset = staged.Add(bytes);
-          }
-        }
-        staged.cells.push_back(cell);
-      }
-      {
+      // A block the loop took is out of reach: another one is taken under the lock.
+      TBlock *block = Reclaim() ? nullptr : filling_;
+      if (!block) {
         std::unique_lock<std::mutex> guard = Locked();
-        TBlock *block = Filling(guard);
-        if (!block) break;
-        if (block->bytes.size() + staged.bytes.size() > UINT32_MAX)
-          throw Error("A row of more than 4 GiB cannot be read ahead");
-        const uint32_t base = uint32_t(block->bytes.size());
-        block->bytes.append(staged.bytes);
-        TRow placed = row;
-        placed.firstCell = uint32_t(block->cells.size());
-        placed.position += base;
-        placed.failure += base;
-        for (TCell cell : staged.cells) {
-          cell.offset += base;
-          cell.pOffset += base;
+        block = Filling(guard);
+      }
+      if (!block) break;
+      std::string &bytes = block->bytes;
+      const size_t rowsBefore = block->rows.size(), cellsBefore = block->cells.size(), bytesBefore = bytes.size();
+      try {
+        TRow row;
+        row.index = reader_.GetIndex();
+        row.firstCell = uint32_t(cellsBefore);
+        position = reader_.GetPositionText();
+        row.positionSize = uint32_t(position.size());
+        row.position = Add(bytes, position);
+        for (int c = 0; c < columns_; ++c) {
+          TFieldValue value;
+          try {
+            value = reader_.FilteredValue(c);
+          } catch (const std::exception &e) {
+            const std::string_view message = e.what();
+            row.failedColumn = c;
+            row.failureSize = uint32_t(message.size());
+            row.failure = Add(bytes, message);
+            break;
+          }
+          TCell cell;
+          const std::string_view text = value.Text();
+          cell.null = value.IsNull();
+          cell.hex = value.IsHexBytes();
+          cell.size = uint32_t(text.size());
+          cell.offset = Add(bytes, text);
+          if (preparer_) {
+            cell.prepared = true;
+            std::string_view converted;
+            try {
+              preparer_->Prepare(c, value, prepared);
+              cell.kind = prepared.kind;
+              switch (prepared.kind) {
+              case TParamValueKind::Int64: std::memcpy(&cell.number, &prepared.i, sizeof cell.number); break;
+              case TParamValueKind::UInt64: std::memcpy(&cell.number, &prepared.u, sizeof cell.number); break;
+              case TParamValueKind::Double: std::memcpy(&cell.number, &prepared.d, sizeof cell.number); break;
+              default: break;
+              }
+              converted = prepared.bytes;
+            } catch (const std::exception &e) {
+              cell.failed = true;
+              converted = e.what();
+              prepared.scratch = true;
+              cell.pSize = uint32_t(converted.size());
+              cell.pOffset = Add(bytes, converted);
+            }
+            cell.dated = prepared.dated;
+            if (!cell.failed) {
+              cell.pSize = uint32_t(converted.size());
+              // Bytes within the value's own text are not copied again.
+              if (!prepared.scratch && Within(converted, text))
+                cell.pOffset = cell.offset + uint32_t(converted.data() - text.data());
+              else
+                cell.pOffset = Add(bytes, converted);
+            }
+          }
           block->cells.push_back(cell);
         }
-        block->rows.push_back(placed);
-        if (block->rows.size() >= rowsPerBlock_ || block->bytes.size() >= kBlockBytes) Publish();
+        block->rows.push_back(row);
+      } catch (...) {
+        // The row stays out of the block: the rows before it go, then the failure.
+        block->rows.resize(rowsBefore);
+        block->cells.resize(cellsBefore);
+        bytes.resize(bytesBefore);
+        throw;
       }
+      if (block->rows.size() >= rowsPerBlock_ || bytes.size() >= kBlockBytes) {
+        std::unique_lock<std::mutex> guard = Locked();
+        Publish();
+      }
+      Offer();
       try {
         reader_.Next();
       } catch (...) {
@@ -239,6 +253,7 @@ void TRowPipe::Read() {
     tail = TTail::FailedHasNext;
     failure = std::current_exception();
   }
+  Reclaim();
   std::unique_lock<std::mutex> guard(lock_);
   if (tail != TTail::None && !stop_) {
     if (TBlock *block = Filling(guard)) {
@@ -269,11 +284,14 @@ TRowPipe::TAt TRowPipe::Wait(std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> guard = Locked();
     auto ready = [this] { return fullFront_ < full_.size() || done_; };
     if (!ready() && !fullCv_.wait_for(guard, std::min(timeout, std::chrono::milliseconds(kPatience)), ready)) {
-      // Nothing full: the rows read so far, then whatever comes first.
-      if (filling_ && !filling_->rows.empty())
-        Publish();
-      else if (!fullCv_.wait_for(guard, timeout, ready))
-        return TAt::Waiting;
+      // Nothing full: the rows read so far, once the reading thread waits on the source; then
+      // whatever comes first.
+      const auto deadline = std::chrono::steady_clock::now() + timeout;
+      while (!ready() && !TakeOffered()) {
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) return TAt::Waiting;
+        fullCv_.wait_for(guard, std::min<std::chrono::steady_clock::duration>(left, kPatience), ready);
+      }
     }
     if (fullFront_ == full_.size()) return TAt::Waiting; // ended without a block: stopped
     current_ = full_[fullFront_++];

@@ -3,8 +3,8 @@
 // row while the next ones are read. The rows travel in a fixed number of blocks of a fixed
 // number of rows (a block also ends once its values pass a size), so memory stays flat
 // whatever the table; the reading thread waits while every block is full. A loop that finds
-// no full block takes the rows of the block being filled after a short wait, so rows read
-// before the source stalls are written meanwhile.
+// no full block after a short wait takes the rows of the block being filled while the reading
+// thread waits on the source, so rows read before the source stalls are written meanwhile.
 //
 // The reading thread does what the record loop would do with the reader, in its order:
 // HasNext, then GetIndex, GetPositionText and FilteredValue column by column (a failing
@@ -107,14 +107,6 @@ private:
     std::exception_ptr failure;
     void Clear();
   };
-  // One row read, before it goes into a block.
-  struct TStaged {
-    TRow row;
-    std::vector<TCell> cells; // offsets into bytes
-    std::string bytes;
-    uint32_t Add(std::string_view text);
-  };
-
   // The pipe's lock, taken (see Locked in RowPipe.cpp).
   std::unique_lock<std::mutex> Locked();
 
@@ -122,6 +114,12 @@ private:
   // Reading thread, under lock_: the block being filled, waiting for a free one; nullptr
   // once stopped.
   TBlock *Filling(std::unique_lock<std::mutex> &guard);
+  // Reading thread: offers the block being filled to the loop while the reader may wait on
+  // the source (Next, HasNext); Reclaim ends the offer, and tells whether the loop took it.
+  void Offer() { fillingState_.store(kOffered, std::memory_order_release); }
+  bool Reclaim() { return fillingState_.exchange(kOwned, std::memory_order_acq_rel) == kTaken; }
+  // Loop, under lock_: takes the block being filled when it holds rows and is offered.
+  bool TakeOffered();
   // Under lock_: the block being filled goes to the loop.
   void Publish();
   void Recycle(TBlock *block);
@@ -140,7 +138,11 @@ private:
   size_t resumeAt_ = 1;        // free blocks a reading thread that waited for one waits for
   std::vector<TBlock *> full_; // in order; taken from the front
   size_t fullFront_ = 0;
+  // The block being filled: only the reading thread writes its rows, and only while it owns
+  // it; while offered, the loop may take it (both under lock_).
   TBlock *filling_ = nullptr;
+  static constexpr uint8_t kOwned = 0, kOffered = 1, kTaken = 2;
+  std::atomic<uint8_t> fillingState_{kOwned};
   std::atomic<bool> stop_{false}; // set under lock_, read without it by the reading thread
   std::atomic<bool> readerWaits_{false};
   bool done_ = false;

@@ -698,7 +698,8 @@ public:
       std::unique_lock<std::mutex> guard(lock_);
       stalling = true;
       // Long enough to tell a stop that waited for the source from one that interrupted it.
-      cv_.wait_for(guard, std::chrono::seconds(30), [this] { return interrupted.load(); });
+      cv_.wait_for(guard, std::chrono::seconds(30), [this] { return interrupted || released; });
+      stalling = false;
       if (interrupted) throw Error("Query execution was interrupted", ErrorKind::Read);
     }
     if (GetIndex() == failAt) std::rethrow_exception(failure);
@@ -710,10 +711,16 @@ public:
     interrupted = true;
     cv_.notify_all();
   }
+  void Release() {
+    std::lock_guard<std::mutex> guard(lock_);
+    released = true;
+    cv_.notify_all();
+  }
 
 private:
   std::mutex lock_;
   std::condition_variable cv_;
+  bool released = false;
 };
 
 // Waits (at most ten seconds) until done() holds.
@@ -802,6 +809,29 @@ TEST_F(LoopTest, ReadingAheadStopWhileTheReaderWaitsOnItsSource) {
   EXPECT_EQ(second.afterWork, 1);
   EXPECT_LE(second.written.size(), 5u);
   EXPECT_EQ(other.events, (std::vector<std::string>{"begin", "end"}));
+}
+
+// Rows read before the source stalls are written during the stall; once it goes on, the rows
+// after them follow in order, each once.
+TEST_F(LoopTest, ReadingAheadWritesTheRowsReadBeforeTheSourceStalls) {
+  TWatchedReader reader({"n"}, NumberedRows(20), 20, Bad());
+  reader.readAhead = true;
+  reader.stallAt = 3;
+  TRecordingWriter writer({"n"});
+  ItemRun run(&reader, &writer);
+  run.loop.SetReadAhead(2, 8);
+  bool writtenDuringTheStall = false;
+  run.loop.SetProcessMessages([&] {
+    if (reader.stalling && writer.written.size() == 3) {
+      writtenDuringTheStall = true;
+      reader.Release();
+    }
+  });
+  run.loop.Execute();
+  EXPECT_TRUE(writtenDuringTheStall);
+  EXPECT_FALSE(run.loop.IsStopped());
+  EXPECT_EQ(writer.written, NumberTexts(1, 20));
+  EXPECT_EQ(run.Status().Converted, 20);
 }
 
 // Whatever the reading thread raises ends the item as it would on the loop's thread: after
