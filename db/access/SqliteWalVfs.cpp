@@ -26,9 +26,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <set>
@@ -58,6 +60,24 @@ uint32_t WalPageSize(const unsigned char *header) {
   return size;
 }
 
+// Up to kReadAheadBytes read ahead, in a buffer allocated once and never filled with zeros
+// (a std::string would fill it at each read ahead).
+class TAheadBytes {
+public:
+  char *data() { return bytes_.get(); }
+  size_t size() const { return size_; }
+  void clear() { size_ = 0; }
+  void resize(size_t n) {
+    assert(n <= kReadAheadBytes);
+    if (!bytes_) bytes_ = std::make_unique_for_overwrite<char[]>(kReadAheadBytes);
+    size_ = n;
+  }
+
+private:
+  std::unique_ptr<char[]> bytes_;
+  size_t size_ = 0;
+};
+
 struct TShimFile {
   sqlite3_file base;  // pMethods: the shim's
   sqlite3_file *real; // the platform VFS's file, in the same allocation
@@ -80,7 +100,7 @@ struct TShimFile {
 
   // WAL files of the checkpointing VFS: bytes read ahead, from aheadAt.
   bool readsAhead = false;
-  std::string ahead;
+  TAheadBytes ahead;
   sqlite3_int64 aheadAt = 0;
 
   // A failed write-out keeps the buffer: the next operation tries again and reports. The
