@@ -72,7 +72,7 @@ public:
   // The column has a null text and the value equals it, ignoring case.
   bool IsNullValue(const std::string &column, std::string_view value) const;
   bool IsNullValueAt(size_t column, std::string_view value) const;
-  // Texts that stand for a missing date; the caller passes the value lower-cased and trimmed.
+  // Texts that stand for a missing date, ignoring case; the caller passes the value trimmed.
   static bool IsNullDate(std::string_view text);
   // The value read with the column's date format, as the target kind's date text.
   std::string FormatDateValue(const std::string &column, const std::string &text);

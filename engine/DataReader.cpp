@@ -1,12 +1,17 @@
 #include "engine/DataReader.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "platform/Error.h"
 
 namespace tabuvert {
 
-std::string TDataReader::GetPositionText() const { return " Row " + std::to_string(GetIndex()); }
+std::string TDataReader::GetPositionText() const {
+  char text[32] = " Row ";
+  const auto end = std::to_chars(text + 5, text + sizeof text, GetIndex()).ptr;
+  return std::string(text, end);
+}
 
 std::string TDataReader::GetDescription() {
   return "DataReader class " + ClassName() + "\r\n" + " Desc: " + GetSourceText();

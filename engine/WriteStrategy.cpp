@@ -190,8 +190,11 @@ void TParamBinder::Reset(TSqlCreator &creator, const TDBHelper &helper) {
   creator_ = &creator;
   numericTextBecomesDouble_ = helper.NumericTextBecomesDouble();
   kinds_.clear();
-  for (size_t i = 0; i < creator.ColumnCount(); ++i)
+  convertAs_.clear();
+  for (size_t i = 0; i < creator.ColumnCount(); ++i) {
     kinds_.push_back(creator.GetFieldKind(i));
+    convertAs_.push_back(ConvertAsOf(kinds_.back()));
+  }
 }
 
 void TParamBinder::SetParam(TDBParam &param, const TPreparedValue &v, bool byRef) {
@@ -236,13 +239,25 @@ void TParamBinder::Bind(TDBParam &param, int column, TFieldValue value, std::str
   SetParam(param, v, false);
 }
 
+TParamBinder::TConvertAs TParamBinder::ConvertAsOf(TFieldType kind) {
+  if (IsBlobKind(kind) || kind == TFieldType::ftBytes) return TConvertAs::Blob;
+  if (IsMemoKind(kind)) return TConvertAs::Memo;
+  if (IsIntegerKind(kind)) return TConvertAs::Integer;
+  if (kind == TFieldType::ftBoolean) return TConvertAs::Boolean;
+  if (IsFloatKind(kind) || IsDecimalKind(kind)) return TConvertAs::Float;
+  if (IsDateTimeKind(kind)) return TConvertAs::DateTime;
+  return TConvertAs::Text;
+}
+
 void TParamBinder::Convert(int column, TFieldValue value, TPreparedValue &out) {
   out = TPreparedValue();
-  const TFieldType kind = KindAt(column);
   if (value.IsNull()) return;
   std::string_view raw = value.Text();
   if (IsNullText(raw) || creator_->IsNullValueAt(size_t(column), raw)) return;
-  if (IsBlobKind(kind) || kind == TFieldType::ftBytes) {
+  const TConvertAs as =
+      size_t(column) < convertAs_.size() ? convertAs_[size_t(column)] : ConvertAsOf(TFieldType::ftUnknown);
+  switch (as) {
+  case TConvertAs::Blob:
     // The same bytes: hexadecimal texts of binary sources are decoded back.
     out.kind = TParamValueKind::Blob;
     if (value.IsHexBytes() && DecodeHex(raw, bytes_))
@@ -250,34 +265,21 @@ void TParamBinder::Convert(int column, TFieldValue value, TPreparedValue &out) {
     else
       out.bytes = raw;
     return;
-  }
-  if (IsMemoKind(kind)) {
-    out.kind = TParamValueKind::Text, out.bytes = raw;
-    return;
-  }
-  if (IsIntegerKind(kind)) {
-    ConvertInteger(out, column, raw);
-    return;
-  }
-  if (kind == TFieldType::ftBoolean) {
+  case TConvertAs::Memo: out.kind = TParamValueKind::Text, out.bytes = raw; return;
+  case TConvertAs::Integer: ConvertInteger(out, column, raw); return;
+  case TConvertAs::Boolean:
     if (!raw.empty() && !SameText(raw, "N/A"))
       out.kind = TParamValueKind::Int64, out.i = StrToBoolDef(TrimView(raw), false) ? 1 : 0;
     return;
-  }
-  if (IsFloatKind(kind) || IsDecimalKind(kind)) {
-    ConvertFloat(out, column, raw);
-    return;
-  }
-  if (IsDateTimeKind(kind)) {
+  case TConvertAs::Float: ConvertFloat(out, column, raw); return;
+  case TConvertAs::DateTime:
     out.dated = true;
     text_.assign(TrimView(raw));
-    lower_.assign(text_);
-    for (char &c : lower_)
-      if (c >= 'A' && c <= 'Z') c = char(c + ('a' - 'A'));
-    if (TSqlCreator::IsNullDate(lower_)) return;
+    if (TSqlCreator::IsNullDate(text_)) return;
     creator_->FormatDateValueTo(size_t(column), text_, number_);
     out.kind = TParamValueKind::Text, out.bytes = number_, out.scratch = true;
     return;
+  case TConvertAs::Text: break;
   }
   out.kind = TParamValueKind::Text, out.bytes = raw;
 }
@@ -286,7 +288,9 @@ void TParamBinder::Convert(int column, TFieldValue value, TPreparedValue &out) {
 // there is one (t), in the column's notation. A plain number in a column of the plain
 // notation is its own number text; other texts are converted into number_. False for an
 // empty value, which stays null.
-bool TParamBinder::NumberText(int column, std::string_view text, std::string_view &t, std::string_view &number) {
+bool TParamBinder::NumberText(int column, std::string_view text, std::string_view &t, std::string_view &number,
+                              bool &plain) {
+  plain = false;
   t = TrimView(text);
   if (IsEmptyValue(t)) return false;
   size_t open = t.find('(');
@@ -296,6 +300,7 @@ bool TParamBinder::NumberText(int column, std::string_view text, std::string_vie
   }
   if (creator_->NumberFormatOf(size_t(column)) == TNumberFormat::nfNormal && TNumberFormatParser::IsPlainNumber(t)) {
     number = t;
+    plain = true;
     return true;
   }
   creator_->ParseNumberTo(size_t(column), t, false, number_);
@@ -305,14 +310,15 @@ bool TParamBinder::NumberText(int column, std::string_view text, std::string_vie
 
 void TParamBinder::ConvertInteger(TPreparedValue &out, int column, std::string_view text) {
   std::string_view t, number;
-  if (!NumberText(column, text, t, number)) return;
+  bool plain = false;
+  if (!NumberText(column, text, t, number, plain)) return;
   int64_t i = 0;
   uint64_t u = 0;
   if (ParseInt64(number, i)) {
     out.kind = TParamValueKind::Int64, out.i = i;
   } else if (!numericTextBecomesDouble_ && ParseUInt64(number, u)) {
     out.kind = TParamValueKind::UInt64, out.u = u;
-  } else if (TNumberFormatParser::IsPlainNumber(number)) {
+  } else if (plain || TNumberFormatParser::IsPlainNumber(number)) {
     // A whole number beyond the signed 64 bits, or a fraction: as a floating-point number
     // when a double holds it exactly, else as its exact text. A database that turns such a
     // text into a double itself would alter it: the value fails instead.
@@ -331,7 +337,8 @@ void TParamBinder::ConvertInteger(TPreparedValue &out, int column, std::string_v
 
 void TParamBinder::ConvertFloat(TPreparedValue &out, int column, std::string_view text) {
   std::string_view t, number;
-  if (!NumberText(column, text, t, number)) return;
+  bool plain = false;
+  if (!NumberText(column, text, t, number, plain)) return;
   const TFieldType kind = kinds_[size_t(column)];
   int64_t i = 0;
   double d = 0;
@@ -344,7 +351,8 @@ void TParamBinder::ConvertFloat(TPreparedValue &out, int column, std::string_vie
   if (IsDecimalKind(kind) && ParseInt64(number, i)) {
     out.kind = TParamValueKind::Int64, out.i = i;
   } else if (const bool anyFits = anyDouble || FewDigits(number);
-             TNumberFormatParser::IsPlainNumber(number) && ParseDouble(number, d, anyFits ? nullptr : &exact)) {
+             (plain || TNumberFormatParser::IsPlainNumber(number)) &&
+             ParseDouble(number, d, anyFits ? nullptr : &exact)) {
     if (anyFits || exact)
       out.kind = TParamValueKind::Double, out.d = d;
     else if (numericTextBecomesDouble_)

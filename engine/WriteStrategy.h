@@ -118,17 +118,23 @@ public:
   }
 
 private:
-  bool NumberText(int column, std::string_view text, std::string_view &t, std::string_view &number);
+  // plain: the number is the trimmed text itself, already known to be a plain number.
+  bool NumberText(int column, std::string_view text, std::string_view &t, std::string_view &number, bool &plain);
   void ConvertInteger(TPreparedValue &out, int column, std::string_view text);
   void ConvertFloat(TPreparedValue &out, int column, std::string_view text);
   void SetNumberText(TPreparedValue &out, std::string_view number);
   // A number the target would keep only as an altered double: the value fails.
   [[noreturn]] void RaiseInexact(int column, std::string_view number) const;
 
+  // How Convert treats a column's values, from its kind.
+  enum class TConvertAs : uint8_t { Blob, Memo, Integer, Boolean, Float, DateTime, Text };
+  static TConvertAs ConvertAsOf(TFieldType kind);
+
   TSqlCreator *creator_ = nullptr;
   std::vector<TFieldType> kinds_;
-  bool numericTextBecomesDouble_ = false;     // the helper's NumericTextBecomesDouble
-  std::string text_, lower_, number_, bytes_; // reused, so that converting a value does not allocate
+  std::vector<TConvertAs> convertAs_;     // of kinds_
+  bool numericTextBecomesDouble_ = false; // the helper's NumericTextBecomesDouble
+  std::string text_, number_, bytes_;     // reused, so that converting a value does not allocate
 };
 
 class TOneByOneExecutor : public TDBWriteExecutor {

@@ -240,7 +240,7 @@ TEST_F(SqlCreatorTest, TheFirstValueFixesTheNumberNotationOfItsColumn) {
 }
 
 TEST_F(SqlCreatorTest, NullDateTexts) {
-  for (const char *t : {"", "-", "--", "null", "n/a", "1899-12-31", "1899-12-31 00:00:00", "1900-01-01",
+  for (const char *t : {"", "-", "--", "null", "NULL", "n/a", "N/A", "1899-12-31", "1899-12-31 00:00:00", "1900-01-01",
                         "1900-01-01 00:00:00", "0000-00-00 00:00:00.0", "00-00-0000", "0/0/0 0:0:0.0"})
     EXPECT_TRUE(TSqlCreator::IsNullDate(t)) << t;
   for (const char *t : {"0000-00-00", "0000-00-00 00:00:00", "1900-01-02", "nul"})
