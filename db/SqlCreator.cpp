@@ -328,7 +328,7 @@ bool TSqlCreator::IsNullDate(std::string_view t) {
                                                     "00-00-0000",
                                                     "0/0/0 0:0:0.0"};
   for (std::string_view d : kNullDates)
-    if (SameText(t, d)) return true;
+    if (d.size() == t.size() && SameText(t, d)) return true;
   return SameText(t, "N/A");
 }
 
