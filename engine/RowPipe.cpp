@@ -15,8 +15,10 @@ namespace {
 
 // A block is handed over once its values reach this size, whatever its row count.
 constexpr size_t kBlockBytes = size_t(1) << 20;
-// A loop that finds no full block waits this long before it takes a block being filled.
-constexpr auto kPatience = std::chrono::milliseconds(2);
+// A loop that finds no full block waits this long before it takes a block being filled: long
+// enough that a reading thread that is merely behind fills its block (the rows of a part of a
+// block go to the writer one by one instead of in groups), short beside a source that stalls.
+constexpr auto kPatience = std::chrono::milliseconds(20);
 // How long Stop lets a read run before it interrupts it.
 constexpr auto kStopGrace = std::chrono::milliseconds(500);
 
