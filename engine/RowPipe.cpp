@@ -192,7 +192,7 @@ void TRowPipe::Read() {
             row.failure = Add(bytes, message);
             break;
           }
-          TCell cell;
+          TCell &cell = block->cells.emplace_back();
           const std::string_view text = value.Text();
           cell.null = value.IsNull();
           cell.hex = value.IsHexBytes();
@@ -228,7 +228,6 @@ void TRowPipe::Read() {
                 cell.pOffset = Add(bytes, converted);
             }
           }
-          block->cells.push_back(cell);
         }
         block->rows.push_back(row);
       } catch (...) {
