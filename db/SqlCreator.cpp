@@ -326,10 +326,11 @@ bool TSqlCreator::IsNullDate(std::string_view t) {
                                                     "1900-01-01 00:00:00",
                                                     "0000-00-00 00:00:00.0",
                                                     "00-00-0000",
-                                                    "0/0/0 0:0:0.0"};
+                                                    "0/0/0 0:0:0.0",
+                                                    "n/a"};
   for (std::string_view d : kNullDates)
-    if (d.size() == t.size() && SameText(t, d)) return true;
-  return SameText(t, "N/A");
+    if (d.size() == t.size() && SameText(t, d)) return true; // most texts differ in length
+  return false;
 }
 
 std::string TSqlCreator::FormatDateValue(const std::string &column, const std::string &text) {

@@ -130,11 +130,8 @@ bool TRowPipe::TakeOffered() {
   if (!filling_) return false;
   uint8_t offered = kOffered;
   if (!fillingState_.compare_exchange_strong(offered, kTaken, std::memory_order_acq_rel)) return false;
-  // The reading thread finds it taken and takes another block.
-  if (filling_->rows.empty()) {
-    free_.push_back(std::exchange(filling_, nullptr));
-    return false;
-  }
+  // The reading thread offers a block only after a whole row went into it; it finds the block
+  // taken and takes another one.
   Publish();
   return true;
 }
@@ -147,7 +144,6 @@ void TRowPipe::Read() {
   std::exception_ptr failure;
   int64_t endIndex = 0;
   TPreparedValue prepared;
-  std::string position;
   // From here to the next Reclaim, the block being filled is offered.
   Offer();
   try {
@@ -178,7 +174,7 @@ void TRowPipe::Read() {
         TRow row;
         row.index = reader_.GetIndex();
         row.firstCell = uint32_t(cellsBefore);
-        position = reader_.GetPositionText();
+        const std::string position = reader_.GetPositionText();
         row.positionSize = uint32_t(position.size());
         row.position = Add(bytes, position);
         for (int c = 0; c < columns_; ++c) {

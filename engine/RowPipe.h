@@ -118,7 +118,7 @@ private:
   // the source (Next, HasNext); Reclaim ends the offer, and tells whether the loop took it.
   void Offer() { fillingState_.store(kOffered, std::memory_order_release); }
   bool Reclaim() { return fillingState_.exchange(kOwned, std::memory_order_acq_rel) == kTaken; }
-  // Loop, under lock_: takes the block being filled when it holds rows and is offered.
+  // Loop, under lock_: takes the block being filled when it is offered.
   bool TakeOffered();
   // Under lock_: the block being filled goes to the loop.
   void Publish();
